@@ -1,0 +1,175 @@
+// Node base: the abstract node interface through which the host and the other nodes see every
+// node, and the concrete base that keeps a node's data as variables of one host item.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/export.h"
+#include "platform/object_model.h"
+
+class IFlowSheet;
+class ITarvoBinaryFile;
+
+//! Result of the variable operations and of QueryInterface:
+//! 0 failed (no such variable, or the write was refused), 1 done (for a read: the value is
+//! known), 2 interface not offered, 3 read of a variable whose definition status is 0.
+using hresult = std::int32_t;
+
+//! The code passed to calculate(): what changed.
+using ChangeWhat = int;
+
+namespace henflow {
+
+//! Definition status of a variable.
+enum VariableStatus : char {
+    kStatusUnknown = 0,
+    kStatusSpecified = 1,
+    kStatusCalculated = 2,
+};
+
+enum HResult : hresult {
+    kFailed = 0,
+    kDone = 1,
+    kNoInterface = 2,
+    kUnknownValue = 3,
+};
+
+//! The fingerprint of a node that has none.
+constexpr unsigned int kNoFingerPrint = 0xFFFFFFFFu;
+
+//! Copies `text` into `out` of `size` bytes, cut to fit and always terminated (when size > 0).
+HENFLOW_API void copyBounded(const char* text, char* out, std::size_t size);
+
+}  // namespace henflow
+
+//! The node interface. Slot order is a binary interface shared with the host: never reorder.
+//! No data and no virtual destructor.
+class HENFLOW_API ICNode {
+public:
+    virtual int calculate(ChangeWhat what) = 0;                                          // 0
+    virtual char* getName() = 0;                                                         // 1
+    virtual hresult getVariableAsLong(const char* name, std::int32_t& out) = 0;          // 2
+    virtual hresult getVariableAsDouble(const char* name, double& out) = 0;              // 3
+    //! Unbounded text read kept for hosts; engine code uses CNode::getVariableText.
+    virtual hresult getVariableAsString(const char* name, char* out) = 0;                // 4
+    virtual hresult getVariableStatus(const char* name, char& out) = 0;                  // 5
+    virtual int getVariableCount() = 0;                                                  // 6
+    virtual char* getVariableName(int index) = 0;                                        // 7
+    virtual CPValue* getVariable(const char* name) = 0;                                  // 8
+    virtual hresult addVariable(const char* name, const char* text, char status,
+                                short notify) = 0;                                       // 9
+    virtual hresult addVariable(const char* name, std::int32_t value, char status,
+                                short notify) = 0;                                       // 10
+    virtual hresult addVariable(const char* name, double value, char status,
+                                short notify) = 0;                                       // 11
+    virtual hresult deleteVariable(const char* name) = 0;                                // 12
+    virtual char* getClassName() = 0;                                                    // 13
+    virtual unsigned int getDNAFingerPrint() = 0;                                        // 14
+    virtual ICNode* getFirstUpStreamNode() = 0;                                          // 15
+    virtual ICNode* getNextUpStreamNode() = 0;                                           // 16
+    virtual ICNode* getFirstDownStreamNode() = 0;                                        // 17
+    virtual ICNode* getNextDownStreamNode() = 0;                                         // 18
+    virtual CPList* getAllDownStreamNodes() = 0;                                         // 19
+    virtual CPList* getAllUpStreamNodes() = 0;                                           // 20
+    virtual short getUpStreamNodeCount() = 0;                                            // 21
+    virtual short getDownStreamNodeCount() = 0;                                          // 22
+    virtual ICNode* getIthUpStreamNode(int index) = 0;                                   // 23
+    virtual ICNode* getIthDownStreamNode(int index) = 0;                                 // 24
+    virtual IFlowSheet* getParent() = 0;                                                 // 25
+    virtual ICNode* clone(IFlowSheet* sheet) = 0;                                        // 26
+    virtual hresult QueryInterface(const char* name, void** out) = 0;                    // 27
+    virtual void Lock() = 0;                                                             // 28
+    virtual void Unlock() = 0;                                                           // 29
+
+protected:
+    ICNode() = default;
+    ICNode(const ICNode&) = default;
+    ICNode& operator=(const ICNode&) = default;
+    ~ICNode() = default;
+};
+
+//! The base of every node class: one host item carrying name, class name, variables and the
+//! relations to neighbouring nodes.
+class HENFLOW_API CNode : public ICNode {
+public:
+    CNode(const char* name, const char* className);
+    CNode(const CNode&) = delete;
+    CNode& operator=(const CNode&) = delete;
+
+    // ICNode
+    int calculate(ChangeWhat what) override;
+    char* getName() override;
+    hresult getVariableAsLong(const char* name, std::int32_t& out) override;
+    hresult getVariableAsDouble(const char* name, double& out) override;
+    hresult getVariableAsString(const char* name, char* out) override;
+    hresult getVariableStatus(const char* name, char& out) override;
+    int getVariableCount() override;
+    char* getVariableName(int index) override;
+    CPValue* getVariable(const char* name) override;
+    hresult addVariable(const char* name, const char* text, char status, short notify) override;
+    hresult addVariable(const char* name, std::int32_t value, char status, short notify) override;
+    hresult addVariable(const char* name, double value, char status, short notify) override;
+    hresult deleteVariable(const char* name) override;
+    char* getClassName() override;
+    unsigned int getDNAFingerPrint() override;
+    ICNode* getFirstUpStreamNode() override;
+    ICNode* getNextUpStreamNode() override;
+    ICNode* getFirstDownStreamNode() override;
+    ICNode* getNextDownStreamNode() override;
+    CPList* getAllDownStreamNodes() override;
+    CPList* getAllUpStreamNodes() override;
+    short getUpStreamNodeCount() override;
+    short getDownStreamNodeCount() override;
+    ICNode* getIthUpStreamNode(int index) override;
+    ICNode* getIthDownStreamNode(int index) override;
+    IFlowSheet* getParent() override;
+    ICNode* clone(IFlowSheet* sheet) override;
+    hresult QueryInterface(const char* name, void** out) override;
+    void Lock() override;
+    void Unlock() override;
+
+    // Slots added after the 30 of ICNode.
+    virtual ~CNode();                                                       // 30
+    virtual int getSubvarCount(const char* name);                           // 31
+    virtual void* BuildVectorRepresentation(const char* name, short kind);  // 32
+    virtual CPValue* getFirstVariable();                                    // 33
+    virtual CPValue* getNextVariable();                                     // 34
+    virtual int connectInlet(CNode* node);                                  // 35
+    virtual int connectOutlet(CNode* node);                                 // 36
+    virtual int disconnectInlet(CNode* node);                               // 37
+    virtual int disconnectOutlet(CNode* node);                              // 38
+    virtual void cloneValues(CNode* target);                                // 39
+
+    CPItem* GetItem() { return pItem; }
+    void setParent(IFlowSheet* sheet) { pParent = sheet; }
+    unsigned char isLocked() const { return bLocked; }
+
+    //! Bounded text read: like getVariableAsString, but writes at most `size` bytes (text cut
+    //! to fit, always terminated). The engine's own code reads texts only through this.
+    hresult getVariableText(const char* name, char* out, std::size_t size);
+    //! Text read into a string of any length.
+    hresult getVariableText(const char* name, std::string& out);
+
+    static void itLockUnlockNode(void* node, void* flag);
+    static void itLockUnlockValue(void* object, void* flag);
+
+protected:
+    //! The variable of that name, created (empty, status 0) when missing and the node is not
+    //! locked; null when it cannot be had.
+    CPValue* addVariable(const char* name);
+
+    //! Finds the variable, checks the write rules and returns it ready for writing; null when
+    //! the write must be refused.
+    CPValue* writableVariable(const char* name, char status);
+    //! Sets the status and notifies the parent if asked; returns 1.
+    hresult finishWrite(CPValue* value, char status, short notify);
+
+    //! Turns a related item into the node the parent flowsheet knows under its name.
+    ICNode* nodeOfItem(CPItem* item);
+
+    CPItem* pItem = nullptr;
+    IFlowSheet* pParent = nullptr;
+    unsigned char bLocked = 0;
+};

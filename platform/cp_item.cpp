@@ -1,0 +1,186 @@
+#include "platform/cp_item.h"
+
+#include <algorithm>
+
+CPItem::CPItem(const char* name, const char* className)
+    : strName(name != nullptr ? name : ""), strClassName(className != nullptr ? className : "") {}
+
+CPItem::~CPItem() {
+    // Partners must not keep pointers to an item that is gone.
+    while (!downstream_.empty()) {
+        UnlinkRelatedNode(downstream_.back(), kRelationDownstream);
+    }
+    while (!upstream_.empty()) {
+        UnlinkRelatedNode(upstream_.back(), kRelationUpstream);
+    }
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        delete vars_.at(i)->value;
+    }
+    vars_.clear();
+}
+
+int CPItem::AddVariable(const char* name, CPValue* value) {
+    if (name == nullptr || value == nullptr) {
+        return 0;
+    }
+    value->_set_szName(name);
+    if (auto* entry = vars_.find(name)) {
+        if (entry->value != value) {
+            delete entry->value;
+            entry->value = value;
+        }
+        return 1;
+    }
+    vars_.add(name, value);
+    return 1;
+}
+
+CPValue* CPItem::GetVariable(const char* name) const {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    auto* entry = vars_.find(name);
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+int CPItem::DeleteVariable(const char* name) {
+    if (name == nullptr) {
+        return 0;
+    }
+    auto* entry = vars_.find(name);
+    if (entry == nullptr) {
+        return 0;
+    }
+    if (valueCursor_ > entry->position) {
+        --valueCursor_;  // keep the walk on the value that followed
+    }
+    delete vars_.remove(entry);
+    return 1;
+}
+
+CPValue* CPItem::GetValByIndex(int index) const {
+    if (index < 0) {
+        return nullptr;
+    }
+    auto* entry = vars_.at(static_cast<std::size_t>(index));
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+CPValue* CPItem::GetFirstValue() {
+    valueCursor_ = 0;
+    return GetNextValue();
+}
+
+CPValue* CPItem::GetNextValue() {
+    auto* entry = vars_.at(valueCursor_);
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    ++valueCursor_;
+    return entry->value;
+}
+
+std::vector<CPItem*>* CPItem::listFor(int code) {
+    if (code == kRelationDownstream) {
+        return &downstream_;
+    }
+    if (code == kRelationUpstream) {
+        return &upstream_;
+    }
+    return nullptr;
+}
+
+const std::vector<CPItem*>* CPItem::listFor(int code) const {
+    return const_cast<CPItem*>(this)->listFor(code);
+}
+
+short CPItem::AddRelatedNode(CPItem* other, int code, int /*reserved1*/, void* /*reserved2*/,
+                             void* /*reserved3*/) {
+    if (other == nullptr || other == this || listFor(code) == nullptr) {
+        return 0;
+    }
+    if (std::find(downstream_.begin(), downstream_.end(), other) != downstream_.end()) {
+        return 0;
+    }
+    downstream_.push_back(other);
+    other->upstream_.push_back(this);
+    return 1;
+}
+
+namespace {
+
+bool eraseOne(std::vector<CPItem*>& list, CPItem* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end()) {
+        return false;
+    }
+    list.erase(it);
+    return true;
+}
+
+}  // namespace
+
+short CPItem::UnlinkRelatedNode(CPItem* other, int code) {
+    if (other == nullptr || listFor(code) == nullptr) {
+        return 0;
+    }
+    bool removed = false;
+    if (eraseOne(downstream_, other)) {
+        eraseOne(other->upstream_, this);
+        removed = true;
+    }
+    if (eraseOne(upstream_, other)) {
+        eraseOne(other->downstream_, this);
+        removed = true;
+    }
+    if (removed) {
+        // A walk in progress restarts from the top of its list rather than skip or repeat.
+        relationCursor_ = 0;
+        other->relationCursor_ = 0;
+    }
+    return removed ? 1 : 0;
+}
+
+CPItem* CPItem::GetFirstRelatedNode(int code, void* /*reserved*/) {
+    relationWalk_ = listFor(code);
+    relationCursor_ = 0;
+    return GetNextRelatedNode();
+}
+
+CPItem* CPItem::GetNextRelatedNode() {
+    if (relationWalk_ == nullptr || relationCursor_ >= relationWalk_->size()) {
+        return nullptr;
+    }
+    return (*relationWalk_)[relationCursor_++];
+}
+
+short CPItem::GetRelatedNodeCount(int code, void* /*reserved*/) const {
+    const auto* list = listFor(code);
+    if (list == nullptr) {
+        return 0;
+    }
+    return static_cast<short>(std::min<std::size_t>(list->size(), 32767));
+}
+
+Navigable* CPItem::FindChild(const char* name, int index) {
+    if (index >= 0) {
+        return GetValByIndex(index);
+    }
+    return GetVariable(name);
+}
+
+Navigable* CPItem::CreateChild(const char* name) {
+    auto* value = new CPValue(name);
+    AddVariable(name, value);
+    return value;
+}
+
+void CPItem::ForEachChild(ForEachCallback callback, void* arg, short recurse) {
+    for (std::size_t i = 0; i < vars_.size(); ++i) {
+        CPValue* value = vars_.at(i)->value;
+        callback(static_cast<Navigable*>(value), arg);
+        if (recurse != 0) {
+            value->ForEachChild(callback, arg, recurse);
+        }
+    }
+}

@@ -1,0 +1,79 @@
+// An item of the host's object model: a named object of a class, holding named variables in
+// insertion order and relations to other items.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/cp_value.h"
+#include "platform/navigable.h"
+#include "platform/ordered_index.h"
+
+//! Relation codes. An item lists the items it feeds under kRelationDownstream and the items
+//! that feed it under kRelationUpstream.
+enum CPRelationCode : int {
+    kRelationDownstream = 4,
+    kRelationUpstream = 260,
+};
+
+class HENFLOW_API CPItem : public Navigable {
+public:
+    CPItem(const char* name, const char* className);
+    //! Frees the variables and removes every relation from the partners' lists.
+    ~CPItem() override;
+    CPItem(const CPItem&) = delete;
+    CPItem& operator=(const CPItem&) = delete;
+
+    int GetClass() override { return kCPClassItem; }
+
+    char* _get_szName() { return &strName[0]; }
+    void _set_szName(const char* name) { strName = name != nullptr ? name : ""; }
+    char* _get_szClassName() { return &strClassName[0]; }
+    void _set_szClassName(const char* className) {
+        strClassName = className != nullptr ? className : "";
+    }
+
+    // Variables. The item owns them.
+    //! Takes `value` under `name` (the value's name is set to it); an existing variable of that
+    //! name is freed and replaced in place. 1 when added, 0 for a null name or value.
+    int AddVariable(const char* name, CPValue* value);
+    CPValue* GetVariable(const char* name) const;
+    //! 1 when a variable of that name was found and freed, else 0.
+    int DeleteVariable(const char* name);
+    int ValCount() const { return static_cast<int>(vars_.size()); }
+    CPValue* GetValByIndex(int index) const;
+    //! The item's own walk over its variables (one cursor).
+    CPValue* GetFirstValue();
+    CPValue* GetNextValue();
+
+    // Relations. AddRelatedNode(other, code) with either code connects this item to `other`:
+    // `other` joins this item's downstream list and this item joins `other`'s upstream list.
+    // A second connection between the same two items, or an item with itself, is refused.
+    // UnlinkRelatedNode removes the connection between the two items whichever way it runs.
+    // Results are non-zero for success.
+    short AddRelatedNode(CPItem* other, int code, int reserved1, void* reserved2,
+                         void* reserved3);
+    short UnlinkRelatedNode(CPItem* other, int code);
+    //! Starts the item's one relation walk over the list of `code`.
+    CPItem* GetFirstRelatedNode(int code, void* reserved);
+    //! The next item of the walk last started, null at the end.
+    CPItem* GetNextRelatedNode();
+    short GetRelatedNodeCount(int code, void* reserved) const;
+
+    Navigable* FindChild(const char* name, int index) override;
+    Navigable* CreateChild(const char* name) override;
+    void ForEachChild(ForEachCallback callback, void* arg, short recurse) override;
+
+private:
+    std::vector<CPItem*>* listFor(int code);
+    const std::vector<CPItem*>* listFor(int code) const;
+
+    std::string strName;
+    std::string strClassName;
+    henflow::OrderedIndex<CPValue*> vars_;
+    std::size_t valueCursor_ = 0;
+    std::vector<CPItem*> downstream_;
+    std::vector<CPItem*> upstream_;
+    const std::vector<CPItem*>* relationWalk_ = nullptr;
+    std::size_t relationCursor_ = 0;
+};

@@ -1,0 +1,101 @@
+// A value of the host's object model: a typed datum with a definition status, a lock status and
+// optional sub-values (named or unnamed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/cp_string.h"
+#include "platform/navigable.h"
+
+//! Value types as GetType reports them.
+enum CPValueType : int {
+    kCPTypeEmpty = 0,
+    kCPTypeBool = 2,
+    kCPTypeLong = 8,
+    kCPTypeDouble = 32,
+    kCPTypeText = 64,
+    kCPTypeVector = 0x8000,
+};
+
+//! Vector forms built by BuildVectorRepresentation.
+enum CPVectorKind : short {
+    kCPVectorDoubles = 0,  //!< double[count], each sub-value read as a double
+    kCPVectorLongs = 1,    //!< std::int32_t[count], each sub-value read as an integer
+};
+
+class HENFLOW_API CPValue : public Navigable {
+public:
+    CPValue() = default;
+    explicit CPValue(const char* name) : strName(name != nullptr ? name : "") {}
+    //! Copies value, type, both statuses and all sub-values (deeply); the name is copied too.
+    CPValue(const CPValue& other);
+    //! Takes value, type, both statuses and sub-values of `other`; keeps this value's own name.
+    CPValue& operator=(const CPValue& other);
+    ~CPValue() override;
+
+    int GetClass() override { return kCPClassValue; }
+
+    // Setting a datum changes the type and leaves both statuses alone.
+    void Set(double value);
+    void Set(std::int32_t value, int unused);
+    void Set(short value, int unused);
+    void Set(const char* text);
+    void SetBool(bool value);
+
+    int GetType() const { return nType; }
+    double GetAsDouble() const;
+    std::int32_t GetAsLong() const;
+    bool GetAsBool() const;
+    //! The datum as text. For doubles `format` is the count of significant digits (6 gives
+    //! "%.6g"); integers and booleans are decimal; an empty value gives "".
+    CPString GetAsString(int format) const;
+
+    //! The text datum (empty for other types); valid until the value next changes.
+    const char* GetBuffer() const { return strText.c_str(); }
+
+    unsigned char _get_nDefStatus() const { return nDefStatus; }
+    void _set_nDefStatus(unsigned char status) { nDefStatus = status; }
+    unsigned char _get_nLockStatus() const { return nLockStatus; }
+    void _set_nLockStatus(unsigned char status) { nLockStatus = status; }
+
+    //! The name under which the value is held (by an item or a parent value).
+    const char* _get_szName() const { return strName.c_str(); }
+    void _set_szName(const char* name) { strName = name != nullptr ? name : ""; }
+
+    // Sub-values, in the order of adding.
+    int GetSubvalueCount() const { return static_cast<int>(pclValues.size()); }
+    CPValue* GetSubvalueByIndex(int index) const;
+    //! Appends `value` (unnamed unless it carries a name) and takes ownership of it.
+    void AddSubvalue(CPValue* value);
+    //! The sub-value of that name, added (empty) when there is none.
+    CPValue* InternSubvalue(const char* name);
+    //! The sub-value of that name, or null.
+    CPValue* FindSubvalue(const char* name) const;
+    void DeleteAllSubvalues();
+    const std::vector<CPValue*>& _get_pclValues() const { return pclValues; }
+
+    //! The sub-values as a flat array of `kind` (CPVectorKind). With `buffer` null a new array
+    //! is allocated (free it with delete[] of the element type); otherwise at most `capacity`
+    //! elements are written into `buffer`, which is returned. Null when there are no sub-values,
+    //! the kind is unknown, or `capacity` is 0.
+    void* BuildVectorRepresentation(short kind, void* buffer, int capacity) const;
+
+    Navigable* FindChild(const char* name, int index) override;
+    Navigable* CreateChild(const char* name) override;
+    void ForEachChild(ForEachCallback callback, void* arg, short recurse) override;
+
+private:
+    void copyFrom(const CPValue& other);
+
+    std::string strName;
+    int nType = kCPTypeEmpty;
+    bool bValue = false;
+    std::int32_t lValue = 0;
+    double dValue = 0.0;
+    std::string strText;
+    unsigned char nDefStatus = 0;
+    unsigned char nLockStatus = 0;
+    std::vector<CPValue*> pclValues;  // owned
+};
