@@ -318,7 +318,8 @@ void FlowSheet::Unlock() {
 
 NodeName::NodeName() : nNumber(1), pPrefix(new CPString) {}
 
-NodeName::NodeName(const CPString& prefix, int number) : nNumber(number), pPrefix(new CPString(prefix)) {}
+NodeName::NodeName(const CPString& prefix, int number)
+    : nNumber(number), pPrefix(new CPString(prefix)) {}
 
 NodeName::~NodeName() { delete pPrefix; }
 

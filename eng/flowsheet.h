@@ -13,29 +13,29 @@
 //! reorder. No data and no virtual destructor.
 class HENFLOW_API IFlowSheet {
 public:
-    virtual void addNode(ICNode* node) = 0;                                     // 0
-    virtual void deleteNode(ICNode* node) = 0;                                  // 1
-    virtual void deleteNode(const char* name) = 0;                              // 2
-    virtual void detachNode(ICNode* node) = 0;                                  // 3
-    virtual void detachNode(const char* name) = 0;                              // 4
-    virtual int connectNodes(ICNode* from, ICNode* to) = 0;                     // 5
-    virtual int connectNodes(const char* from, const char* to) = 0;             // 6
-    virtual ICNode* getNode(std::int32_t number, void* context) = 0;            // 7
-    virtual ICNode* getNode(int index) = 0;                                     // 8
-    virtual ICNode* getNode(const char* name) = 0;                              // 9
-    virtual unsigned int getNumberOfNodes() = 0;                                // 10
-    virtual ICNode* getNodeByFingerPrint(unsigned int fingerPrint) = 0;         // 11
-    virtual char* getDefaultNodeName() = 0;                                     // 12
-    virtual void renameNode(ICNode* node, const char* newName) = 0;             // 13
-    virtual CPList* getAllNodesOfType(const char* className) = 0;               // 14
-    virtual CPList* getAllNodes() = 0;                                          // 15
-    virtual unsigned int getDNAFingerPrint(const char* name) = 0;               // 16
-    virtual unsigned int getAllDNAFingerPrints(unsigned int*& out) = 0;         // 17
-    virtual IFlowSheet* clone(FSOwner* owner) = 0;                              // 18
-    virtual FSOwner* getOwner() = 0;                                            // 19
-    virtual void notify() = 0;                                                  // 20
-    virtual void Lock() = 0;                                                    // 21
-    virtual void Unlock() = 0;                                                  // 22
+    virtual void addNode(ICNode* node) = 0;                              // 0
+    virtual void deleteNode(ICNode* node) = 0;                           // 1
+    virtual void deleteNode(const char* name) = 0;                       // 2
+    virtual void detachNode(ICNode* node) = 0;                           // 3
+    virtual void detachNode(const char* name) = 0;                       // 4
+    virtual int connectNodes(ICNode* from, ICNode* to) = 0;              // 5
+    virtual int connectNodes(const char* from, const char* to) = 0;      // 6
+    virtual ICNode* getNode(std::int32_t number, void* context) = 0;     // 7
+    virtual ICNode* getNode(int index) = 0;                              // 8
+    virtual ICNode* getNode(const char* name) = 0;                       // 9
+    virtual unsigned int getNumberOfNodes() = 0;                         // 10
+    virtual ICNode* getNodeByFingerPrint(unsigned int fingerPrint) = 0;  // 11
+    virtual char* getDefaultNodeName() = 0;                              // 12
+    virtual void renameNode(ICNode* node, const char* newName) = 0;      // 13
+    virtual CPList* getAllNodesOfType(const char* className) = 0;        // 14
+    virtual CPList* getAllNodes() = 0;                                   // 15
+    virtual unsigned int getDNAFingerPrint(const char* name) = 0;        // 16
+    virtual unsigned int getAllDNAFingerPrints(unsigned int*& out) = 0;  // 17
+    virtual IFlowSheet* clone(FSOwner* owner) = 0;                       // 18
+    virtual FSOwner* getOwner() = 0;                                     // 19
+    virtual void notify() = 0;                                           // 20
+    virtual void Lock() = 0;                                             // 21
+    virtual void Unlock() = 0;                                           // 22
 
 protected:
     IFlowSheet() = default;
@@ -44,7 +44,9 @@ protected:
     ~IFlowSheet() = default;
 };
 
-class HENFLOW_API FlowSheet : public IFlowSheet {
+//! Not meant to be derived from: the host deletes a flowsheet as a FlowSheet (no virtual
+//! destructor, as the interface has none).
+class HENFLOW_API FlowSheet final : public IFlowSheet {
 public:
     FlowSheet();
     explicit FlowSheet(FSOwner* owner);

@@ -30,8 +30,7 @@ void copyBounded(const char* text, char* out, std::size_t size) {
 
 }  // namespace henflow
 
-CNode::CNode(const char* name, const char* className)
-    : pItem(new CPItem(name, className)) {
+CNode::CNode(const char* name, const char* className) : pItem(new CPItem(name, className)) {
     henflow::attachThread();
     pItem->AddRef();
 }
@@ -347,8 +346,7 @@ CPList* CNode::getAllUpStreamNodes() {
 
 CPList* CNode::getAllDownStreamNodes() {
     auto* list = new CPList;
-    for (ICNode* node = getFirstDownStreamNode(); node != nullptr;
-         node = getNextDownStreamNode()) {
+    for (ICNode* node = getFirstDownStreamNode(); node != nullptr; node = getNextDownStreamNode()) {
         list->Add(node);
     }
     return list;

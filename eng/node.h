@@ -48,40 +48,40 @@ HENFLOW_API void copyBounded(const char* text, char* out, std::size_t size);
 //! No data and no virtual destructor.
 class HENFLOW_API ICNode {
 public:
-    virtual int calculate(ChangeWhat what) = 0;                                          // 0
-    virtual char* getName() = 0;                                                         // 1
-    virtual hresult getVariableAsLong(const char* name, std::int32_t& out) = 0;          // 2
-    virtual hresult getVariableAsDouble(const char* name, double& out) = 0;              // 3
+    virtual int calculate(ChangeWhat what) = 0;                                  // 0
+    virtual char* getName() = 0;                                                 // 1
+    virtual hresult getVariableAsLong(const char* name, std::int32_t& out) = 0;  // 2
+    virtual hresult getVariableAsDouble(const char* name, double& out) = 0;      // 3
     //! Unbounded text read kept for hosts; engine code uses CNode::getVariableText.
-    virtual hresult getVariableAsString(const char* name, char* out) = 0;                // 4
-    virtual hresult getVariableStatus(const char* name, char& out) = 0;                  // 5
-    virtual int getVariableCount() = 0;                                                  // 6
-    virtual char* getVariableName(int index) = 0;                                        // 7
-    virtual CPValue* getVariable(const char* name) = 0;                                  // 8
+    virtual hresult getVariableAsString(const char* name, char* out) = 0;  // 4
+    virtual hresult getVariableStatus(const char* name, char& out) = 0;    // 5
+    virtual int getVariableCount() = 0;                                    // 6
+    virtual char* getVariableName(int index) = 0;                          // 7
+    virtual CPValue* getVariable(const char* name) = 0;                    // 8
     virtual hresult addVariable(const char* name, const char* text, char status,
-                                short notify) = 0;                                       // 9
+                                short notify) = 0;  // 9
     virtual hresult addVariable(const char* name, std::int32_t value, char status,
-                                short notify) = 0;                                       // 10
+                                short notify) = 0;  // 10
     virtual hresult addVariable(const char* name, double value, char status,
-                                short notify) = 0;                                       // 11
-    virtual hresult deleteVariable(const char* name) = 0;                                // 12
-    virtual char* getClassName() = 0;                                                    // 13
-    virtual unsigned int getDNAFingerPrint() = 0;                                        // 14
-    virtual ICNode* getFirstUpStreamNode() = 0;                                          // 15
-    virtual ICNode* getNextUpStreamNode() = 0;                                           // 16
-    virtual ICNode* getFirstDownStreamNode() = 0;                                        // 17
-    virtual ICNode* getNextDownStreamNode() = 0;                                         // 18
-    virtual CPList* getAllDownStreamNodes() = 0;                                         // 19
-    virtual CPList* getAllUpStreamNodes() = 0;                                           // 20
-    virtual short getUpStreamNodeCount() = 0;                                            // 21
-    virtual short getDownStreamNodeCount() = 0;                                          // 22
-    virtual ICNode* getIthUpStreamNode(int index) = 0;                                   // 23
-    virtual ICNode* getIthDownStreamNode(int index) = 0;                                 // 24
-    virtual IFlowSheet* getParent() = 0;                                                 // 25
-    virtual ICNode* clone(IFlowSheet* sheet) = 0;                                        // 26
-    virtual hresult QueryInterface(const char* name, void** out) = 0;                    // 27
-    virtual void Lock() = 0;                                                             // 28
-    virtual void Unlock() = 0;                                                           // 29
+                                short notify) = 0;                     // 11
+    virtual hresult deleteVariable(const char* name) = 0;              // 12
+    virtual char* getClassName() = 0;                                  // 13
+    virtual unsigned int getDNAFingerPrint() = 0;                      // 14
+    virtual ICNode* getFirstUpStreamNode() = 0;                        // 15
+    virtual ICNode* getNextUpStreamNode() = 0;                         // 16
+    virtual ICNode* getFirstDownStreamNode() = 0;                      // 17
+    virtual ICNode* getNextDownStreamNode() = 0;                       // 18
+    virtual CPList* getAllDownStreamNodes() = 0;                       // 19
+    virtual CPList* getAllUpStreamNodes() = 0;                         // 20
+    virtual short getUpStreamNodeCount() = 0;                          // 21
+    virtual short getDownStreamNodeCount() = 0;                        // 22
+    virtual ICNode* getIthUpStreamNode(int index) = 0;                 // 23
+    virtual ICNode* getIthDownStreamNode(int index) = 0;               // 24
+    virtual IFlowSheet* getParent() = 0;                               // 25
+    virtual ICNode* clone(IFlowSheet* sheet) = 0;                      // 26
+    virtual hresult QueryInterface(const char* name, void** out) = 0;  // 27
+    virtual void Lock() = 0;                                           // 28
+    virtual void Unlock() = 0;                                         // 29
 
 protected:
     ICNode() = default;

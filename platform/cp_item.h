@@ -51,8 +51,7 @@ public:
     // A second connection between the same two items, or an item with itself, is refused.
     // UnlinkRelatedNode removes the connection between the two items whichever way it runs.
     // Results are non-zero for success.
-    short AddRelatedNode(CPItem* other, int code, int reserved1, void* reserved2,
-                         void* reserved3);
+    short AddRelatedNode(CPItem* other, int code, int reserved1, void* reserved2, void* reserved3);
     short UnlinkRelatedNode(CPItem* other, int code);
     //! Starts the item's one relation walk over the list of `code`.
     CPItem* GetFirstRelatedNode(int code, void* reserved);

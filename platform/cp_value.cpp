@@ -203,8 +203,8 @@ void* CPValue::BuildVectorRepresentation(short kind, void* buffer, int capacity)
             return out;
         }
         case kCPVectorLongs: {
-            auto* out = buffer != nullptr ? static_cast<std::int32_t*>(buffer)
-                                          : new std::int32_t[count];
+            auto* out =
+                buffer != nullptr ? static_cast<std::int32_t*>(buffer) : new std::int32_t[count];
             for (std::size_t i = 0; i < count; ++i) {
                 out[i] = pclValues[i]->GetAsLong();
             }

@@ -24,69 +24,57 @@ void Navigable::ForEach(ForEachCallback callback, void* arg, short recurse, shor
 
 int Moniker::ScanPath(const char* path, void* /*reserved*/) {
     steps_.clear();
-    if (path == nullptr || *path == '\0') {
+    if (path == nullptr) {
         return 0;
     }
+    // Grammar: name ( '.' name | '[' digits ']' )*
+    constexpr long kMaxIndex = 1000000000L;
     const char* p = path;
-    bool expectName = true;  // at the start and after '.'
-    while (*p != '\0') {
-        if (*p == '[') {
-            if (expectName && !steps_.empty()) {
-                break;  // "A.[1]" is malformed
-            }
-            ++p;
-            if (*p < '0' || *p > '9') {
-                break;
-            }
-            long index = 0;
-            while (*p >= '0' && *p <= '9') {
-                index = index * 10 + (*p - '0');
-                if (index > 1000000000L) {
-                    steps_.clear();
-                    return 0;
-                }
-                ++p;
-            }
-            if (*p != ']' || steps_.empty()) {
-                break;
-            }
-            ++p;
-            steps_.push_back(Step{std::string(), static_cast<int>(index)});
-            expectName = false;
-            if (*p == '.') {
-                ++p;
-                expectName = true;
-                if (*p == '\0') {
-                    break;
-                }
-            } else if (*p != '[' && *p != '\0') {
-                break;
-            }
-            continue;
-        }
-        if (!expectName) {
-            break;
-        }
+    auto fail = [this]() {
+        steps_.clear();
+        return 0;
+    };
+    auto readName = [&]() {
         const char* start = p;
         while (*p != '\0' && *p != '.' && *p != '[' && *p != ']') {
             ++p;
         }
-        if (p == start || *p == ']') {
-            break;
+        if (p == start) {
+            return false;
         }
         steps_.push_back(Step{std::string(start, p), -1});
-        expectName = false;
+        return true;
+    };
+    if (!readName()) {
+        return fail();
+    }
+    while (*p != '\0') {
         if (*p == '.') {
             ++p;
-            expectName = true;
-            if (*p == '\0') {
-                break;
+            if (!readName()) {
+                return fail();
             }
+        } else if (*p == '[') {
+            ++p;
+            if (*p < '0' || *p > '9') {
+                return fail();
+            }
+            long index = 0;
+            while (*p >= '0' && *p <= '9') {
+                index = index * 10 + (*p - '0');
+                if (index > kMaxIndex) {
+                    return fail();
+                }
+                ++p;
+            }
+            if (*p != ']') {
+                return fail();
+            }
+            ++p;
+            steps_.push_back(Step{std::string(), static_cast<int>(index)});
+        } else {
+            return fail();
         }
-    }
-    if (*p != '\0' || steps_.empty()) {
-        steps_.clear();
-        return 0;
     }
     return 1;
 }

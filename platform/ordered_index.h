@@ -27,7 +27,8 @@ public:
 
     //! Appends an entry; an existing entry of the same name is kept.
     Entry& add(std::string key, T value) {
-        auto entry = std::make_unique<Entry>(Entry{std::move(key), std::move(value), order_.size()});
+        auto entry =
+            std::make_unique<Entry>(Entry{std::move(key), std::move(value), order_.size()});
         Entry& ref = *entry;
         byName_.emplace(ref.key, &ref);
         order_.push_back(std::move(entry));

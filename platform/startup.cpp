@@ -121,8 +121,7 @@ namespace {
 // floating-point settings on their first call into the engine (attachThread).
 __attribute__((constructor)) void henflowLoad() {
     ShowSplashScreen(1, 0);
-    henflow::libraryEntry(reinterpret_cast<void*>(&henflowLoad), henflow::kProcessAttach,
-                          nullptr);
+    henflow::libraryEntry(reinterpret_cast<void*>(&henflowLoad), henflow::kProcessAttach, nullptr);
 }
 
 __attribute__((destructor)) void henflowUnload() {
