@@ -17,30 +17,6 @@ bool sameText(const char* a, const char* b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
 
-//! The host stream of that name in the design data that the flowsheet's owner hands out, or
-//! null when the owner, the design object, its design data or the stream is missing.
-IHeatIntegrationStream* findHostStream(IFlowSheet* sheet, const char* name) {
-    if (sheet == nullptr || name == nullptr) {
-        return nullptr;
-    }
-    FSOwner* owner = sheet->getOwner();
-    if (owner == nullptr) {
-        return nullptr;
-    }
-    void* object = nullptr;
-    owner->getDesignObject(kHenDesignName, &object);
-    if (object == nullptr) {
-        return nullptr;
-    }
-    IDesignData* data = static_cast<IHenDesign*>(object)->getDesignData();
-    if (data == nullptr) {
-        return nullptr;
-    }
-    IHeatIntegrationStream* stream = nullptr;
-    data->findStream(name, &stream);
-    return stream;
-}
-
 }  // namespace
 
 namespace henflow {
@@ -70,6 +46,28 @@ double valueOf(ICNode* node, const char* name) {
         return 0.0;
     }
     return value;
+}
+
+IHeatIntegrationStream* findHostStream(IFlowSheet* sheet, const char* name) {
+    if (sheet == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    FSOwner* owner = sheet->getOwner();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    void* object = nullptr;
+    owner->getDesignObject(kHenDesignName, &object);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    IDesignData* data = static_cast<IHenDesign*>(object)->getDesignData();
+    if (data == nullptr) {
+        return nullptr;
+    }
+    IHeatIntegrationStream* stream = nullptr;
+    data->findStream(name, &stream);
+    return stream;
 }
 
 hresult writeCalculated(ICNode* node, const char* name, double value) {
@@ -192,7 +190,8 @@ ICNode* StreamNode::clone(IFlowSheet* sheet) {
     if (pParentPIStream != nullptr) {
         // The copy belongs to the target flowsheet's host: bind it to that host's stream of the
         // same name. When that host has none the copy keeps its values but has no stream.
-        IHeatIntegrationStream* stream = findHostStream(sheet, pParentPIStream->getStreamName());
+        IHeatIntegrationStream* stream =
+            henflow::findHostStream(sheet, pParentPIStream->getStreamName());
         copy = new StreamNode(getName(), getClassName(), stream);
     } else {
         copy = new StreamNode(getName(), getClassName(), pParentDVStream);

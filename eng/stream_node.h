@@ -155,4 +155,9 @@ double valueOf(ICNode* node, const char* name);
 //! setter (which refuses a locked value). A non-finite value is never written: result 0.
 hresult writeCalculated(ICNode* node, const char* name, double value);
 
+//! The heat-integration stream of that name in the design data that the flowsheet's owner
+//! hands out ("Hen_Design_Class"); null when the sheet, owner, design object, design data or
+//! stream is missing.
+IHeatIntegrationStream* findHostStream(IFlowSheet* sheet, const char* name);
+
 }  // namespace henflow
