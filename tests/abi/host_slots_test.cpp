@@ -1,0 +1,160 @@
+// The engine calls host streams, design objects and the flowsheet owner by their position in
+// the table of virtual operations. These tests pin every named operation to its slot.
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include "platform/design_data.h"
+#include "platform/fs_owner.h"
+#include "platform/host_stream.h"
+
+namespace {
+
+#if defined(__GNUC__) && !defined(_WIN32)
+constexpr bool kItaniumAbi = true;
+
+// Slot of a virtual member function, read from the Itanium representation of a pointer to
+// member function: {ptr, adj}. Generic Itanium: ptr = 1 + byte offset into the table. The ARM
+// variant keeps the byte offset in ptr and flags a virtual function in bit 0 of adj.
+// Returns -1 for a pointer that does not denote a virtual function.
+template <class M>
+std::ptrdiff_t slotOf(M member) {
+    static_assert(sizeof(M) == 2 * sizeof(std::ptrdiff_t), "Itanium member pointer layout");
+    std::ptrdiff_t words[2];
+    std::memcpy(words, &member, sizeof words);
+#if defined(__arm__) || defined(__aarch64__)
+    if ((words[1] & 1) == 0) {
+        return -1;
+    }
+    return words[0] / static_cast<std::ptrdiff_t>(sizeof(void*));
+#else
+    if ((words[0] & 1) == 0) {
+        return -1;
+    }
+    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+#endif
+}
+#else
+constexpr bool kItaniumAbi = false;
+template <class M>
+std::ptrdiff_t slotOf(M) {
+    return -1;
+}
+#endif
+
+#define SKIP_WITHOUT_ITANIUM_ABI()                                       \
+    if (!kItaniumAbi) {                                                  \
+        GTEST_SKIP() << "slot positions are checked on the Itanium ABI"; \
+    }
+
+TEST(HostSlots, HeatIntegrationStream) {
+    SKIP_WITHOUT_ITANIUM_ABI();
+    using S = IHeatIntegrationStream;
+    EXPECT_EQ(slotOf(&S::getValue), 0);
+    EXPECT_EQ(slotOf(&S::getKind), 11);
+    EXPECT_EQ(slotOf(&S::getSide), 12);
+    EXPECT_EQ(slotOf(&S::getStreamName), 14);
+    EXPECT_EQ(slotOf(&S::getPointCount), 17);
+    EXPECT_EQ(slotOf(&S::hasThermalData), 20);
+    EXPECT_EQ(slotOf(&S::heatBetween), 30);
+    EXPECT_EQ(slotOf(&S::getHeatLoad), 31);
+    EXPECT_EQ(slotOf(&S::enthalpyAt), 33);
+    EXPECT_EQ(slotOf(&S::temperatureAt), 34);
+    EXPECT_EQ(slotOf(&S::getSupplyTemperature), 35);
+    EXPECT_EQ(slotOf(&S::getTargetTemperature), 36);
+    EXPECT_EQ(slotOf(&S::propertyAt), 42);
+}
+
+TEST(HostSlots, DVStream) {
+    SKIP_WITHOUT_ITANIUM_ABI();
+    EXPECT_EQ(slotOf(&IDVStream::getStreamName), 8);
+}
+
+TEST(HostSlots, DesignObjects) {
+    SKIP_WITHOUT_ITANIUM_ABI();
+    EXPECT_EQ(slotOf(&IHenDesign::getDesignData), 104);
+    EXPECT_EQ(slotOf(&IDesignData::findStream), 9);
+    EXPECT_EQ(slotOf(&IDesignData::getCostCoefficient), 40);
+    EXPECT_EQ(slotOf(&IDesignData::getMinimumFtFactor), 155);
+    EXPECT_EQ(slotOf(&IDVDesign::findDVStream), 28);
+}
+
+TEST(HostSlots, FlowSheetOwner) {
+    SKIP_WITHOUT_ITANIUM_ABI();
+    EXPECT_EQ(slotOf(&FSOwner::flowSheetChanged), 0);
+    EXPECT_EQ(slotOf(&FSOwner::getDesignObject), 1);
+}
+
+// The signatures the engine calls through, exactly (no const added, 32-bit int results).
+static_assert(std::is_same_v<decltype(&IHeatIntegrationStream::getValue),
+                             int (IHeatIntegrationStream::*)(const char*, double*, int)>);
+static_assert(std::is_same_v<decltype(&IHeatIntegrationStream::getStreamName),
+                             const char* (IHeatIntegrationStream::*)()>);
+static_assert(std::is_same_v<decltype(&IHeatIntegrationStream::heatBetween),
+                             double (IHeatIntegrationStream::*)(double, double, int)>);
+static_assert(std::is_same_v<decltype(&IHeatIntegrationStream::propertyAt),
+                             double (IHeatIntegrationStream::*)(double, const char*)>);
+static_assert(std::is_same_v<decltype(&IDesignData::findStream),
+                             int (IDesignData::*)(const char*, IHeatIntegrationStream**)>);
+static_assert(std::is_same_v<decltype(&IDesignData::getCostCoefficient),
+                             double (IDesignData::*)(int, const char*)>);
+static_assert(std::is_same_v<decltype(&IDVDesign::findDVStream),
+                             int (IDVDesign::*)(const char*, IDVStream**)>);
+static_assert(std::is_same_v<decltype(&IHenDesign::getDesignData), IDesignData* (IHenDesign::*)()>);
+static_assert(
+    std::is_same_v<decltype(&FSOwner::getDesignObject), int (FSOwner::*)(const char*, void**)>);
+static_assert(sizeof(int) == 4, "interface results are 32-bit");
+
+// A virtual destructor would take table slots; the protected one keeps the engine from deleting
+// host objects through these views.
+template <class T>
+constexpr bool kHostInterface =
+    std::is_polymorphic_v<
+        T> && !std::has_virtual_destructor_v<T> && !std::is_destructible_v<T> && !std::is_constructible_v<T>;
+static_assert(kHostInterface<IHeatIntegrationStream>);
+static_assert(kHostInterface<IDVStream>);
+static_assert(kHostInterface<IHenDesign>);
+static_assert(kHostInterface<IDesignData>);
+static_assert(kHostInterface<IDVDesign>);
+static_assert(kHostInterface<FSOwner>);
+
+// Calls through the table by position, as the engine does, on a host that overrides only the
+// operations it uses: the override must land in the named slot and the defaults elsewhere.
+class NamedStream final : public IHeatIntegrationStream {
+public:
+    const char* getStreamName() override { return "H1"; }
+    double getHeatLoad(int index) override { return index == 0 ? 180.0 : 0.0; }
+};
+
+// A deliberate call through a plain function pointer of the table entry; the sanitizer's
+// function-type check would flag the member-function entry.
+#if defined(__clang__)
+#define HENFLOW_NO_SANITIZE_FUNCTION __attribute__((no_sanitize("function")))
+#else
+#define HENFLOW_NO_SANITIZE_FUNCTION
+#endif
+
+template <class R, class... A, class T>
+HENFLOW_NO_SANITIZE_FUNCTION R callSlot(T* object, std::size_t slot, A... args) {
+    using Fn = R (*)(T*, A...);
+    void** table = *reinterpret_cast<void***>(object);
+    return reinterpret_cast<Fn>(table[slot])(object, args...);
+}
+
+TEST(HostSlots, OverridesAnswerAtTheirPositions) {
+    SKIP_WITHOUT_ITANIUM_ABI();
+    NamedStream stream;
+    IHeatIntegrationStream* view = &stream;
+    EXPECT_STREQ((callSlot<const char*>(view, 14)), "H1");
+    EXPECT_EQ((callSlot<double, int>(view, 31, 0)), 180.0);
+    EXPECT_EQ((callSlot<int>(view, 17)), 1);
+    EXPECT_EQ((callSlot<int>(view, 20)), 0);
+    double out = 0.0;
+    EXPECT_EQ((callSlot<int, const char*, double*, int>(view, 0, "MassFlow", &out, 0)), 0);
+    EXPECT_EQ(out, henflow::kHostNotAvailable);
+}
+
+}  // namespace
