@@ -16,10 +16,8 @@ namespace henflow::hx {
 constexpr double kHostViscosityToPaS = 1e-3;
 //! Host specific-heat unit (kJ/(kg·K)) to J/(kg·K).
 constexpr double kHostSpecificHeatToJPerKgK = 1e3;
-//! W/(m²·K) to the host's coefficient unit (kW/(m²·K)).
-constexpr double kWPerM2KToHostCoefficient = 1e-3;
-//! Value by which a host stream marks a quantity as not available.
-constexpr double kHostNotAvailable = -32767.0;
+//! Host coefficient unit (kW/(m²·K)) to W/(m²·K).
+constexpr double kHostCoefficientToWPerM2K = 1e3;
 //! Film coefficient [host units] reported when the geometry or a property is missing: large enough
 //! to make that side's resistance negligible in the overall coefficient.
 constexpr double kMissingFilmCoefficient = 1e17;
