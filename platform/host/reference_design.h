@@ -16,6 +16,7 @@
 // Setters throw std::invalid_argument on bad input; the operations the engine calls never throw.
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 

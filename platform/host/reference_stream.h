@@ -39,6 +39,7 @@
 // beyond either end it continues linearly with the slope of the end segment, and
 // temperatureAt() is the exact inverse of enthalpyAt() everywhere.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
