@@ -57,15 +57,20 @@ protected:
         }
     }
 
-    //! start → s0 → splitter → b0 … b(n−1) → mixer → s1 → end, all on "H1".
-    void buildBranches(int branches) {
-        start = add(new StreamStart("Start", kStartClass, &hot));
+    //! start → s0 → splitter → b0 … b(n−1) → mixer → s1 → end, all on "H1". Without the start
+    //! and the end, s0 and s1 do not lie at the stream's edge and units may move their
+    //! temperatures.
+    void buildBranches(int branches, bool withEnds = true) {
         s0 = segment("S0");
         tee = add(new Splitter("Tee", "ppTee"));
         mixer = add(new Mixer("Mix", "ppMixer"));
         s1 = segment("S1");
-        end = add(new StreamEnd("End", kEndClass, &hot));
-        ASSERT_EQ(sheet.connectNodes(start, s0), 1);
+        if (withEnds) {
+            start = add(new StreamStart("Start", kStartClass, &hot));
+            end = add(new StreamEnd("End", kEndClass, &hot));
+            ASSERT_EQ(sheet.connectNodes(start, s0), 1);
+            ASSERT_EQ(sheet.connectNodes(s1, end), 1);
+        }
         ASSERT_EQ(sheet.connectNodes(s0, tee), 1);
         for (int i = 0; i < branches; ++i) {
             StreamNode* b = segment("B" + std::to_string(i));
@@ -74,7 +79,6 @@ protected:
             branch.push_back(b);
         }
         ASSERT_EQ(sheet.connectNodes(mixer, s1), 1);
-        ASSERT_EQ(sheet.connectNodes(s1, end), 1);
     }
 
     ReferenceStream hot = ReferenceStream::linear("H1", StreamSide::Hot, kSupply, kTarget, kCp);
