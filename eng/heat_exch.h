@@ -276,7 +276,7 @@ protected:
     CPValue* pSpecStatus = nullptr;
     CPValue* pULogMeanTD = nullptr;
 
-    // --- Specification caches ---------------------------------------------------------------
+    // --- Caches of the input flags ---------------------------------------------------------
     bool bOverallUSpec = false;     //!< "OverallUSpec": the overall coefficient is an input
     bool bSimOverallUSpec = false;  //!< "SimOverallUSpec"
     bool bCondReb = false;          //!< "CondRebSpec"

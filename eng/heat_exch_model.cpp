@@ -1,4 +1,4 @@
-// The heat exchanger node: its variable table, connections, variable access, specification
+// The heat exchanger node: its variable table, connections, variable access, input
 // flags, kind and utility queries, and the read and push of the four end stream nodes.
 #include <cmath>
 #include <cstring>
@@ -443,7 +443,7 @@ ICNode* HeatExch::getUpStreamNode(ICNode* outlet) { return partnerOf(outlet, tru
 
 ICNode* HeatExch::getDownStreamNode(ICNode* inlet) { return partnerOf(inlet, false); }
 
-// --- Specifications -------------------------------------------------------------------------
+// --- Input flags ----------------------------------------------------------------------------
 
 bool HeatExch::GetOverallUSpec() {
     bOverallUSpec = readLong("OverallUSpec", 0) != 0;

@@ -1,5 +1,5 @@
 // The exchanger node: variable table, connections to one hot and one cold pair of stream nodes,
-// variable access, specification flags, kind queries, clone, and the read and push of the four
+// variable access, input flags, kind queries, clone, and the read and push of the four
 // end nodes, against the reference host's linear and curved streams.
 #include <gtest/gtest.h>
 
@@ -464,9 +464,9 @@ TEST(HeatExchVariables, LoadApproachAreaStatus) {
     EXPECT_EQ(rig.hx->strUCalculationMethod, "FlowCorrecBased");
 }
 
-// --- Specifications -------------------------------------------------------------------------
+// --- Input flags ----------------------------------------------------------------------------
 
-TEST(HeatExchSpecifications, FlagsFollowTheirVariables) {
+TEST(HeatExchInputFlags, FlagsFollowTheirVariables) {
     Probe hx("E1", "htHeatExchanger");
     hx.SetOverallUSpec(false);
     // The coefficient counts as an input whatever the flag.
@@ -493,7 +493,7 @@ TEST(HeatExchSpecifications, FlagsFollowTheirVariables) {
     EXPECT_FALSE(hx.IsCondReb());
 }
 
-TEST(HeatExchSpecifications, LockedCoefficientKeepsItsStatus) {
+TEST(HeatExchInputFlags, LockedCoefficientKeepsItsStatus) {
     Probe hx("E1", "htHeatExchanger");
     hx.addVariable("OverallHTC", 300.0, kStatusCalculated, 0);
     hx.getVariable("OverallHTC")->_set_nLockStatus(1);
@@ -597,7 +597,7 @@ TEST(HeatExchKind, FiredHeaterConfiguration) {
 
 // --- Clone ----------------------------------------------------------------------------------
 
-TEST(HeatExchClone, CoefficientSpecificationsCarryOver) {
+TEST(HeatExchClone, CoefficientInputFlagsCarryOver) {
     struct Row {
         const char* name;
         double simSpec;
@@ -611,7 +611,7 @@ TEST(HeatExchClone, CoefficientSpecificationsCarryOver) {
         {"SimulatedCoefficient", 1, 250, 0, 1, 250},
         {"SimulatedWithoutValue", 1, 0, 0, 1, kKept},
         {"GivenCoefficient", 0, 250, 1, 1, kKept},
-        {"NoSpecification", 0, 250, 0, 0, kKept},
+        {"NoFlag", 0, 250, 0, 0, kKept},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
