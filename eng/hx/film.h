@@ -62,7 +62,9 @@ double tubeFlowArea(double tubes, double passes);
 //! Shell-side film coefficient h [W/(m²·K)] for cross flow over a tube bank with segmental
 //! baffles (Kern's method, without the wall-viscosity correction):
 //!     Nu = h·d_e/k = 0.36·Re^0.55·Pr^(1/3),  Re = (ṁ / A_s)·d_e/μ,  Pr = c_p·μ/k
-//! Range 2e3 < Re < 1e6 (Kern, Process Heat Transfer, 1950); outside it this is an extrapolation.
+//! Range 2e3 < Re < 1e6, 25 % cut segmental baffles (Kern, Process Heat Transfer, 1950);
+//! outside it this is an extrapolation.  Fixed layout: d_e = 0.0254 m, p_t = 0.03175 m,
+//! c = 0.00635 m, baffle spacing 0.3·D.
 //! Units: D [m], ṁ [kg/s] (the flow through this side), k [W/(m·K)], μ [Pa·s], c_p [J/(kg·K)].
 //! Returns nullopt when the coefficient cannot be evaluated: D ≤ 0, or k, μ or c_p not positive
 //! (a zero property is a property the host did not supply), or an overflow.  No flow (ṁ ≤ 0)
@@ -72,8 +74,8 @@ std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double
 
 //! Tube-side film coefficient h [W/(m²·K)] for turbulent flow in the tubes:
 //!     Nu = h·d_i/k = 0.023·Re^0.8·Pr^(1/3),  Re = (ṁ / A_t)·d_i/μ,  Pr = c_p·μ/k
-//! Range 0.7 < Pr < 160, Re > 1e4, L/d_i > 60 (Colburn 1933); outside it this is an
-//! extrapolation.  Fixed geometry: d_i = 0.0212 m, one tube's flow area 3.523e-4 m².
+//! Range Re > 1e4, 0.7 < Pr < 160, fully developed flow (Colburn 1933; Bergman et al. §8.5);
+//! outside it this is an extrapolation.  Fixed geometry: d_i = 0.0212 m, one tube's flow area 3.523e-4 m².
 //! Units: ṁ [kg/s] (the flow through this side), k [W/(m·K)], μ [Pa·s], c_p [J/(kg·K)].
 //! Returns nullopt for tubes ≤ 0 or passes ≤ 0, for a non-positive k, μ or c_p, or an
 //! overflow; no flow (ṁ ≤ 0) gives 0.
