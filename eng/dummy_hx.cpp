@@ -39,6 +39,10 @@ CPValue* DummyHX::getVariable(const char* name) {
         return nullptr;
     }
     if (std::strcmp(name, kDutyName) == 0) {
+        // After the host deleted the duty, a "Duty" made again in the item becomes the handle.
+        if (pDuty == nullptr) {
+            pDuty = CNode::getVariable(name);
+        }
         return pDuty;
     }
     return CNode::getVariable(name);
