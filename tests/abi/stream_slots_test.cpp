@@ -1,0 +1,109 @@
+// Slot order of the stream, mixer and splitter views, and the views reached through the
+// shared library exactly as a host reaches them.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "eng/dummy_hx.h"
+#include "eng/flowsheet.h"
+#include "eng/mixer.h"
+#include "eng/separator.h"
+#include "eng/splitter.h"
+#include "eng/stream_end.h"
+#include "eng/stream_node.h"
+#include "eng/stream_start.h"
+#include "tests/abi/slot_helpers.h"
+
+namespace {
+
+using henflow::abi::slotOf;
+
+#if defined(__GNUC__) && !defined(_WIN32)
+
+TEST(StreamSlotOrderTest, IStreamNode) {
+    using S = IStreamNode;
+    EXPECT_EQ(slotOf(&S::getSplitFraction), 0);
+    EXPECT_EQ(slotOf(&S::setSplitFraction), 1);
+    EXPECT_EQ(slotOf(&S::getTemperature), 2);
+    EXPECT_EQ(slotOf(&S::setTemperature), 3);
+    EXPECT_EQ(slotOf(&S::setTemperatureForEnthalpy), 4);
+    EXPECT_EQ(slotOf(&S::getEnthalpy), 5);
+    EXPECT_EQ(slotOf(&S::getHTC), 6);
+    EXPECT_EQ(slotOf(&S::getParentPIStream), 7);
+    EXPECT_EQ(slotOf(&S::getParentIDVStream), 8);
+    EXPECT_EQ(slotOf(&S::setParentPIStream), 9);
+    EXPECT_EQ(slotOf(&S::setParentTarvoStream), 10);
+    EXPECT_EQ(slotOf(&S::calculate), 11);
+    EXPECT_EQ(slotOf(&S::amIAtTheEdge), 12);
+    EXPECT_EQ(slotOf(&S::clone), 13);
+    EXPECT_EQ(slotOf(&S::QueryInterface), 14);
+}
+
+TEST(StreamSlotOrderTest, IMixer) {
+    EXPECT_EQ(slotOf(&IMixer::calculate), 0);
+    EXPECT_EQ(slotOf(&IMixer::connectInlet), 1);
+    EXPECT_EQ(slotOf(&IMixer::connectOutlet), 2);
+    EXPECT_EQ(slotOf(&IMixer::getAssociatedSplitter), 3);
+    EXPECT_EQ(slotOf(&IMixer::clone), 4);
+    EXPECT_EQ(slotOf(&IMixer::QueryInterface), 5);
+}
+
+TEST(StreamSlotOrderTest, ISplitter) {
+    using S = ISplitter;
+    EXPECT_EQ(slotOf(&S::getMassBalanceStatus), 0);
+    EXPECT_EQ(slotOf(&S::calculate), 1);
+    EXPECT_EQ(slotOf(&S::connectInlet), 2);
+    EXPECT_EQ(slotOf(&S::connectOutlet), 3);
+    EXPECT_EQ(slotOf(&S::calculatePercentSplitFrac), 4);
+    EXPECT_EQ(slotOf(&S::setPercentSplitFrac), 5);
+    EXPECT_EQ(slotOf(&S::getOutSplitStatus), 6);
+    EXPECT_EQ(slotOf(&S::getPercentSplitFrac), 7);
+    EXPECT_EQ(slotOf(&S::getAssociatedMixer), 8);
+    EXPECT_EQ(slotOf(&S::clone), 9);
+    EXPECT_EQ(slotOf(&S::QueryInterface), 10);
+    EXPECT_EQ(slotOf(&S::reSizeLocalVariables), 11);
+}
+
+TEST(StreamSlotOrderTest, ViewsPassToTheNodesOwnOperations) {
+    FlowSheet sheet;
+    auto* feed = new StreamNode("Feed", "Tarvo_StreamNode", static_cast<IDVStream*>(nullptr));
+    auto* tee = new Splitter("Tee", "ppTee");
+    auto* branch = new StreamNode("B", "Tarvo_StreamNode", static_cast<IDVStream*>(nullptr));
+    auto* mixer = new Mixer("Mix", "ppMixer");
+    for (ICNode* node : std::initializer_list<ICNode*>{feed, tee, branch, mixer}) {
+        sheet.addNode(node);
+    }
+    void* view = nullptr;
+    ASSERT_EQ(feed->QueryInterface("ppMaterialStream", &view), 1);
+    auto* stream = static_cast<IStreamNode*>(view);
+    EXPECT_EQ(stream->calculate(17), 0);
+    void* node = nullptr;
+    EXPECT_EQ(stream->QueryInterface("Tarvo_Base_Node", &node), 1);
+    EXPECT_EQ(node, static_cast<ICNode*>(feed));
+
+    ASSERT_EQ(tee->QueryInterface("ppTee", &view), 1);
+    auto* splitter = static_cast<ISplitter*>(view);
+    EXPECT_EQ(splitter->connectInlet(feed), 1);
+    EXPECT_EQ(splitter->connectOutlet(branch), 1);
+    EXPECT_EQ(tee->getDownStreamNodeCount(), 1);
+
+    ASSERT_EQ(mixer->QueryInterface("ppMixer", &view), 1);
+    auto* mixing = static_cast<IMixer*>(view);
+    EXPECT_EQ(mixing->connectInlet(branch), 1);
+    EXPECT_EQ(mixing->calculate(42), 0);
+    mixer->setAssociatedSplitter(tee);
+    EXPECT_EQ(mixing->getAssociatedSplitter(), splitter);
+
+    // The classes without a view are exported too.
+    StreamStart start("S", "DV_Streamstart", static_cast<IDVStream*>(nullptr));
+    StreamEnd end("E", "DV_Streamend", static_cast<IDVStream*>(nullptr));
+    Separator separator("X", "Tarvo_simple_separator");
+    DummyHX heater("H", "htHeater");
+    EXPECT_EQ(start.calculate(0) + end.calculate(0) + separator.calculate(0), 0);
+    EXPECT_EQ(heater.calculate(0), 0);
+}
+
+#endif
+
+}  // namespace
