@@ -89,6 +89,7 @@ Splitter::Splitter(const char* name, const char* className) : CNode(name, classN
     reSize(pdOutSplitFraction, nCapacity);
     reSize(pdOutTemp, nCapacity);
     reSize(pnOutSplitStatus, nCapacity);
+    reSize(outletNodes_, nCapacity);
 }
 
 Splitter::~Splitter() = default;
@@ -236,6 +237,7 @@ void Splitter::reSizeLocalVariables() {
     reSize(pdOutSplitFraction, nCapacity);
     reSize(pdOutTemp, nCapacity);
     reSize(pnOutSplitStatus, nCapacity);
+    reSize(outletNodes_, nCapacity);
 }
 
 int Splitter::getInOutProperties() {
@@ -249,6 +251,7 @@ int Splitter::getInOutProperties() {
         if (i > 0) {
             node = getNextDownStreamNode();
         }
+        outletNodes_[i] = node;
         pdOutSplitFraction[i] = 0.0;
         pnOutSplitStatus[i] = 0;
         if (node != nullptr) {
@@ -274,12 +277,9 @@ void Splitter::completeHeatBalanceOut() {
     if (nInTempStatus == 0) {
         return;
     }
-    ICNode* node = nOutlets_ > 0 ? getFirstDownStreamNode() : nullptr;
     for (int i = 0; i < nOutlets_; ++i) {
-        if (i > 0) {
-            node = getNextDownStreamNode();
-        }
         pdOutTemp[i] = dInTemp;
+        ICNode* node = outletNodes_[i];
         if (node != nullptr && henflow::statusOf(node, henflow::kTemperatureName) == 0) {
             henflow::writeCalculated(node, henflow::kTemperatureName, dInTemp);
         }
@@ -289,8 +289,9 @@ void Splitter::completeHeatBalanceOut() {
 void Splitter::completeHeatBalanceIn() {
     int known = 0;
     ICNode* source = nullptr;
-    for (ICNode* node = getFirstDownStreamNode(); node != nullptr; node = getNextDownStreamNode()) {
-        if (henflow::statusOf(node, henflow::kTemperatureName) != 0) {
+    for (int i = 0; i < nOutlets_; ++i) {
+        ICNode* node = outletNodes_[i];
+        if (node != nullptr && henflow::statusOf(node, henflow::kTemperatureName) != 0) {
             ++known;
             source = node;
         }
@@ -300,15 +301,12 @@ void Splitter::completeHeatBalanceIn() {
     }
     const double temperature = henflow::valueOf(source, henflow::kTemperatureName);
     henflow::writeCalculated(getFirstUpStreamNode(), henflow::kTemperatureName, temperature);
-    int i = 0;
-    for (ICNode* node = getFirstDownStreamNode(); node != nullptr;
-         node = getNextDownStreamNode(), ++i) {
-        if (node != source) {
+    for (int i = 0; i < nOutlets_; ++i) {
+        ICNode* node = outletNodes_[i];
+        if (node != nullptr && node != source) {
             henflow::writeCalculated(node, henflow::kTemperatureName, temperature);
         }
-        if (i < nOutlets_) {
-            pdOutTemp[i] = temperature;
-        }
+        pdOutTemp[i] = temperature;
     }
 }
 
@@ -327,7 +325,7 @@ void Splitter::completeMassBalanceOut() {
         return;
     }
     pdOutSplitFraction[free] = henflow::remainingBranchFraction(dInSplitFraction, specified);
-    henflow::writeCalculated(getIthDownStreamNode(free), henflow::kSplitFractionName,
+    henflow::writeCalculated(outletNodes_[free], henflow::kSplitFractionName,
                              pdOutSplitFraction[free]);
 }
 

@@ -141,6 +141,9 @@ private:
     CPValue* pPercentSplitFraction = nullptr;
     Mixer* pAssociatedMixer = nullptr;
     std::int32_t nCapacity = 0;
-    // Number of outlets read by the last getInOutProperties.
+    // Number of outlets and the outlet nodes met by the last getInOutProperties, so that the
+    // balance steps of one calculation walk the outlets once (null: a position the flowsheet
+    // cannot name). Valid during one calculation only.
     int nOutlets_ = 0;
+    std::unique_ptr<ICNode*[]> outletNodes_;
 };
