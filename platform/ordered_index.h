@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,13 +31,13 @@ public:
         auto entry =
             std::make_unique<Entry>(Entry{std::move(key), std::move(value), order_.size()});
         Entry& ref = *entry;
-        byName_.emplace(ref.key, &ref);
+        byName_.emplace(std::string_view(ref.key), &ref);
         order_.push_back(std::move(entry));
         return ref;
     }
 
     //! The earliest added entry of that name, or null.
-    Entry* find(const std::string& key) const {
+    Entry* find(std::string_view key) const {
         auto range = byName_.equal_range(key);
         Entry* best = nullptr;
         for (auto it = range.first; it != range.second; ++it) {
@@ -48,7 +49,7 @@ public:
     }
 
     //! The first entry of that name holding `value`, or null.
-    Entry* findValue(const std::string& key, const T& value) const {
+    Entry* findValue(std::string_view key, const T& value) const {
         auto range = byName_.equal_range(key);
         Entry* best = nullptr;
         for (auto it = range.first; it != range.second; ++it) {
@@ -67,7 +68,7 @@ public:
     //! Removes the entry and returns its value.
     T remove(Entry* entry) {
         const std::size_t position = entry->position;
-        auto range = byName_.equal_range(entry->key);
+        auto range = byName_.equal_range(std::string_view(entry->key));
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second == entry) {
                 byName_.erase(it);
@@ -84,7 +85,7 @@ public:
 
     //! Gives an entry a new name; its position is kept.
     void rename(Entry* entry, std::string key) {
-        auto range = byName_.equal_range(entry->key);
+        auto range = byName_.equal_range(std::string_view(entry->key));
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second == entry) {
                 byName_.erase(it);
@@ -92,7 +93,7 @@ public:
             }
         }
         entry->key = std::move(key);
-        byName_.emplace(entry->key, entry);
+        byName_.emplace(std::string_view(entry->key), entry);
     }
 
     void clear() {
@@ -102,7 +103,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<Entry>> order_;
-    std::unordered_multimap<std::string, Entry*> byName_;
+    // Keys view the entries' own names (entries live on the heap and never move), so a lookup by
+    // a plain C string needs no allocation.
+    std::unordered_multimap<std::string_view, Entry*> byName_;
 };
 
 }  // namespace henflow
