@@ -12,6 +12,9 @@ constexpr const char* kBaseNodeName = "Tarvo_Base_Node";
 //! Format argument of the host's text conversion (significant digits of a double).
 constexpr int kTextFormat = 6;
 
+//! True when `name` has more than one step (see the path syntax of the object model).
+bool isPath(const char* name) { return std::strpbrk(name, ".[]") != nullptr; }
+
 }  // namespace
 
 namespace henflow {
@@ -58,6 +61,9 @@ CPValue* CNode::getVariable(const char* name) {
     if (CPValue* value = pItem->GetVariable(name)) {
         return value;
     }
+    if (!isPath(name)) {
+        return nullptr;  // a plain name is a path of one step: the item already said no
+    }
     Navigable* found = pItem->FollowPath(name, 0, 0);
     return found != nullptr && found->GetClass() == kCPClassValue ? static_cast<CPValue*>(found)
                                                                   : nullptr;
@@ -69,6 +75,9 @@ CPValue* CNode::addVariable(const char* name) {
     }
     if (bLocked != 0 || pItem == nullptr || name == nullptr) {
         return nullptr;
+    }
+    if (!isPath(name)) {
+        return *name != '\0' ? static_cast<CPValue*>(pItem->CreateChild(name)) : nullptr;
     }
     Moniker moniker;
     if (moniker.ScanPath(name, nullptr) == 0) {
