@@ -48,7 +48,7 @@ bool sheetHoldsMixer(IFlowSheet* sheet, const Mixer* mixer) {
 
 namespace henflow {
 
-std::int32_t splitterSpecification(int outlets, int freeOutlets, int inletStatus) {
+std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus) {
     if ((outlets > 0 && freeOutlets > 1) || (freeOutlets == 1 && inletStatus == kStatusUnknown)) {
         return kSplitUnderSpecified;
     }
@@ -336,7 +336,7 @@ int Splitter::calculate(ChangeWhat /*what*/) {
     for (int i = 0; i < nOutlets_; ++i) {
         freeOutlets += pnOutSplitStatus[i] != henflow::kStatusSpecified ? 1 : 0;
     }
-    std::int32_t result = henflow::splitterSpecification(nOutlets_, freeOutlets, nInSplitStatus);
+    std::int32_t result = henflow::splitterBalanceOutcome(nOutlets_, freeOutlets, nInSplitStatus);
     if (result == henflow::kSplitBalanced) {
         if (nInSplitStatus == henflow::kStatusSpecified
             || nInSplitStatus == henflow::kStatusCalculated) {

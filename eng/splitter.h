@@ -31,7 +31,7 @@ constexpr std::int32_t kSplitBranchesChanged = 5;  //!< set when a branch is rem
 //! whose fraction is not specified, and the status of the inlet's fraction (0 unknown,
 //! 1 specified, 2 calculated): kSplitUnderSpecified, kSplitFullySpecified, or kSplitBalanced
 //! when the balance is to be completed.
-std::int32_t splitterSpecification(int outlets, int freeOutlets, int inletStatus);
+std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus);
 
 //! Fraction left for the free outlet: inlet − Σ specified outlets, or 0 when that is not
 //! positive (a branch never receives a negative share).

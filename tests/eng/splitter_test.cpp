@@ -81,7 +81,7 @@ TEST_P(SplitterBalance, CompletesTheOneFreeOutlet) {
 INSTANTIATE_TEST_SUITE_P(Cases, SplitterBalance, ::testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SplitterSpecificationTest, ClassifiesByFreeOutletsAndInletStatus) {
+TEST(SplitterBalanceOutcomeTest, ClassifiesByFreeOutletsAndInletStatus) {
     struct Row {
         int outlets, free, inletStatus;
         std::int32_t expected;
@@ -94,7 +94,7 @@ TEST(SplitterSpecificationTest, ClassifiesByFreeOutletsAndInletStatus) {
         {0, 0, 0, kSplitBalanced},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(splitterSpecification(row.outlets, row.free, row.inletStatus), row.expected)
+        EXPECT_EQ(splitterBalanceOutcome(row.outlets, row.free, row.inletStatus), row.expected)
             << row.outlets << " " << row.free << " " << row.inletStatus;
     }
 }
