@@ -8,5 +8,13 @@
 #include "platform/object_model.h"
 #include "platform/startup.h"
 
+#include "eng/dummy_hx.h"
 #include "eng/flowsheet.h"
+#include "eng/heat_exch.h"
+#include "eng/mixer.h"
 #include "eng/node.h"
+#include "eng/separator.h"
+#include "eng/splitter.h"
+#include "eng/stream_end.h"
+#include "eng/stream_node.h"
+#include "eng/stream_start.h"
