@@ -61,13 +61,16 @@ bool FlowSheet::holds(CNode* node) const {
 }
 
 void FlowSheet::addNode(ICNode* node) {
-    CNode* base = asNode(node);
-    if (base == nullptr) {
+    if (node == nullptr) {
         return;
     }
-    if (base->GetItem() == nullptr) {
+    CNode* base = asNode(node);
+    if (base == nullptr || base->GetItem() == nullptr) {
+        // A node without an item (or of a class we cannot reach the item of) is not added.
         std::fputs("Error", stdout);
-        base->setParent(this);
+        if (base != nullptr) {
+            base->setParent(this);
+        }
         return;
     }
     pCase->Add(base->GetItem(), 0);
