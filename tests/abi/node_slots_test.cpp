@@ -10,9 +10,8 @@ namespace {
 
 using henflow::abi::slotOf;
 
-#if defined(__GNUC__) && !defined(_WIN32)
-
 TEST(SlotOrderTest, ICNode) {
+    SKIP_WITHOUT_ITANIUM_ABI();
     using N = ICNode;
     EXPECT_EQ(slotOf(&N::calculate), 0);
     EXPECT_EQ(slotOf(&N::getName), 1);
@@ -52,6 +51,7 @@ TEST(SlotOrderTest, ICNode) {
 }
 
 TEST(SlotOrderTest, CNodeAddsItsSlotsAfterTheDestructor) {
+    SKIP_WITHOUT_ITANIUM_ABI();
     // Slot 30 is the virtual destructor, which takes two vtable entries (complete-object and
     // deleting destructor) under this ABI; CNode's own operations follow from entry 32.
     constexpr std::ptrdiff_t kAfterDestructor = 32;
@@ -70,6 +70,7 @@ TEST(SlotOrderTest, CNodeAddsItsSlotsAfterTheDestructor) {
 }
 
 TEST(SlotOrderTest, IFlowSheet) {
+    SKIP_WITHOUT_ITANIUM_ABI();
     using F = IFlowSheet;
     EXPECT_EQ(slotOf(&F::addNode), 0);
     EXPECT_EQ(slotOf(static_cast<void (F::*)(ICNode*)>(&F::deleteNode)), 1);
@@ -98,6 +99,7 @@ TEST(SlotOrderTest, IFlowSheet) {
 
 // Through the shared library, exactly as a host calls: a call by slot reaches the operation.
 TEST(SlotOrderTest, CallsThroughTheVtableReachTheOperations) {
+    SKIP_WITHOUT_ITANIUM_ABI();
     FlowSheet sheet;
     auto* node = new CNode("n", "X");
     sheet.addNode(node);
@@ -108,7 +110,5 @@ TEST(SlotOrderTest, CallsThroughTheVtableReachTheOperations) {
     void** sheetTable = *reinterpret_cast<void***>(static_cast<IFlowSheet*>(&sheet));
     EXPECT_EQ(reinterpret_cast<Count>(sheetTable[10])(&sheet), 1u);
 }
-
-#endif
 
 }  // namespace
