@@ -5,6 +5,7 @@
 
 #include "eng/flowsheet.h"
 #include "eng/stream_node.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void DummyHX::getInOutProperties() {
 }
 
 int DummyHX::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
     // Without both neighbours the property read leaves the last state; start from none known so
     // that a node that lost a neighbour does not write a duty from stale values.
     nInTempStatus = 0;

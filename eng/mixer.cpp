@@ -7,6 +7,7 @@
 #include "eng/flowsheet.h"
 #include "eng/splitter.h"
 #include "eng/stream_node.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -191,12 +192,16 @@ void Mixer::setAssociatedSplitter(Splitter* splitter) {
 
 ISplitter* Mixer::getAssociatedSplitter() {
     // A splitter counts only while the flowsheet still holds it: once deleted from the
-    // flowsheet the cached pointer is dropped unread and the splitter is looked up anew.
-    if (pAssociatedSplitter != nullptr && pParent != nullptr
-        && !sheetHoldsSplitter(pParent, pAssociatedSplitter)) {
+    // flowsheet the cached pointer is dropped unread and the splitter is looked up anew. A
+    // mixer outside any flowsheet cannot tell whether its splitter still lives, so it answers
+    // none (the cached pointer is kept, to be checked once the mixer is in a flowsheet again).
+    if (pParent == nullptr) {
+        return nullptr;
+    }
+    if (pAssociatedSplitter != nullptr && !sheetHoldsSplitter(pParent, pAssociatedSplitter)) {
         pAssociatedSplitter = nullptr;
     }
-    if (pAssociatedSplitter == nullptr && pParent != nullptr) {
+    if (pAssociatedSplitter == nullptr) {
         std::string name;  // any length: the name is read whole, never into a fixed buffer
         getVariableText(kAssociatedSplitterName, name);
         ICNode* node = name.empty() ? nullptr : pParent->getNode(name.c_str());
@@ -318,24 +323,21 @@ void Mixer::completeHeatBalanceIn() {
 }
 
 int Mixer::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
     getInOutProperties();
-    // A mixer without inlets has nothing to balance; writing a zero share or enthalpy into its
-    // outlet as a calculated value would only block the host from specifying it.
-    if (nInlets_ > 0) {
-        int unknownShares = 0;
-        int unknownTemperatures = 0;
-        for (int i = 0; i < nInlets_; ++i) {
-            unknownShares += pnInSplitStatus[i] == 0 ? 1 : 0;
-            unknownTemperatures += pnInTempStatus[i] == 0 ? 1 : 0;
-        }
-        if (unknownShares == 0 && nOutSplitStatus == 0) {
-            completeMassBalanceOut();
-        }
-        if (unknownTemperatures == 0 && nOutTempStatus == 0) {
-            completeHeatBalanceOut();
-        } else if (unknownTemperatures == 1 && nOutTempStatus != 0) {
-            completeHeatBalanceIn();
-        }
+    int unknownShares = 0;
+    int unknownTemperatures = 0;
+    for (int i = 0; i < nInlets_; ++i) {
+        unknownShares += pnInSplitStatus[i] == 0 ? 1 : 0;
+        unknownTemperatures += pnInTempStatus[i] == 0 ? 1 : 0;
+    }
+    if (unknownShares == 0 && nOutSplitStatus == 0) {
+        completeMassBalanceOut();
+    }
+    if (unknownTemperatures == 0 && nOutTempStatus == 0) {
+        completeHeatBalanceOut();
+    } else if (unknownTemperatures == 1 && nOutTempStatus != 0) {
+        completeHeatBalanceIn();
     }
     writeSpecStatus(henflow::kMixerCalculated);
     return 0;

@@ -2,10 +2,14 @@
 
 #include "eng/flowsheet.h"
 #include "eng/stream_node.h"
+#include "platform/startup.h"
 
 Separator::Separator(const char* name, const char* className) : CNode(name, className) {}
 
-int Separator::calculate(ChangeWhat /*what*/) { return 0; }
+int Separator::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    return 0;
+}
 
 hresult Separator::QueryInterface(const char* /*name*/, void** out) {
     if (out != nullptr) {

@@ -7,6 +7,7 @@
 #include "eng/flowsheet.h"
 #include "eng/mixer.h"
 #include "eng/stream_node.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -209,12 +210,16 @@ void Splitter::setAssociatedMixer(Mixer* mixer) {
 
 IMixer* Splitter::getAssociatedMixer() {
     // A mixer counts only while the flowsheet still holds it: once deleted from the flowsheet
-    // the cached pointer is dropped unread and the mixer is looked up anew by name.
-    if (pAssociatedMixer != nullptr && pParent != nullptr
-        && !sheetHoldsMixer(pParent, pAssociatedMixer)) {
+    // the cached pointer is dropped unread and the mixer is looked up anew by name. A splitter
+    // outside any flowsheet cannot tell whether its mixer still lives, so it answers none (the
+    // cached pointer is kept, to be checked once the splitter is in a flowsheet again).
+    if (pParent == nullptr) {
+        return nullptr;
+    }
+    if (pAssociatedMixer != nullptr && !sheetHoldsMixer(pParent, pAssociatedMixer)) {
         pAssociatedMixer = nullptr;
     }
-    if (pAssociatedMixer == nullptr && pParent != nullptr) {
+    if (pAssociatedMixer == nullptr) {
         std::string name;  // any length: the name is read whole, never into a fixed buffer
         getVariableText(kAssociatedMixerName, name);
         ICNode* node = name.empty() ? nullptr : pParent->getNode(name.c_str());
@@ -330,6 +335,7 @@ void Splitter::completeMassBalanceOut() {
 }
 
 int Splitter::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
     getInOutProperties();
     completeHeatBalanceOut();
     int freeOutlets = 0;

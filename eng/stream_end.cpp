@@ -4,6 +4,7 @@
 
 #include "eng/flowsheet.h"
 #include "eng/stream_node.h"
+#include "platform/startup.h"
 
 StreamEnd::StreamEnd(const char* name, const char* className, IHeatIntegrationStream* stream)
     : CNode(name, className), pParentPIStream(stream) {
@@ -37,7 +38,10 @@ StreamEnd::StreamEnd(const char* name, const char* className, IDVStream* stream)
 
 StreamEnd::~StreamEnd() = default;
 
-int StreamEnd::calculate(ChangeWhat /*what*/) { return 0; }
+int StreamEnd::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    return 0;
+}
 
 hresult StreamEnd::deleteVariable(const char* name) {
     const hresult result = CNode::deleteVariable(name);

@@ -6,6 +6,7 @@
 #include "eng/flowsheet.h"
 #include "platform/design_data.h"
 #include "platform/fs_owner.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -104,11 +105,12 @@ StreamNode::StreamNode(const char* name, const char* className, IHeatIntegration
     : CNode(name, className), pParentPIStream(stream) {
     pItem->_set_szClassName(className);
     addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
-    if (pSplitFraction != nullptr) {
+    // A non-finite fraction or temperature is no value: the variable stays empty (status 0).
+    if (pSplitFraction != nullptr && std::isfinite(splitFraction)) {
         pSplitFraction->Set(splitFraction);
         pSplitFraction->_set_nDefStatus(henflow::kStatusSpecified);
     }
-    if (pTemperature != nullptr) {
+    if (pTemperature != nullptr && std::isfinite(temperature)) {
         pTemperature->Set(temperature);
         pTemperature->_set_nDefStatus(henflow::kStatusSpecified);
     }
@@ -135,7 +137,10 @@ StreamNode::~StreamNode() = default;
 
 // ---- node operations -------------------------------------------------------------------------
 
-int StreamNode::calculate(ChangeWhat /*what*/) { return 0; }
+int StreamNode::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    return 0;
+}
 
 CPValue* StreamNode::getVariable(const char* name) {
     if (name == nullptr) {
@@ -232,11 +237,13 @@ double StreamNode::getTemperature() {
 }
 
 short StreamNode::amIAtTheEdge() {
+    // Both neighbours are taken before either is tested, so that the node's walk is always
+    // left on its downstream partners.
     ICNode* up = getFirstUpStreamNode();
+    ICNode* down = getFirstDownStreamNode();
     if (up != nullptr && sameText(up->getClassName(), henflow::kStartClass)) {
         return 1;
     }
-    ICNode* down = getFirstDownStreamNode();
     if (down != nullptr && sameText(down->getClassName(), henflow::kEndClass)) {
         return 1;
     }
@@ -323,7 +330,11 @@ std::int32_t StreamNode::setTemperatureForEnthalpy(double enthalpy, char status)
         return henflow::kNoThermalData;
     }
     // The segment carries `fraction` of the stream, so the whole stream holds H / fraction.
-    const double temperature = stream->temperatureAt(enthalpy / fraction);
+    const double streamEnthalpy = enthalpy / fraction;
+    if (!std::isfinite(streamEnthalpy)) {
+        return henflow::kNoThermalData;  // no enthalpy to invert: the host is not asked
+    }
+    const double temperature = stream->temperatureAt(streamEnthalpy);
     if (!std::isfinite(temperature) || temperature == henflow::kHostNotAvailable) {
         return henflow::kNoThermalData;
     }

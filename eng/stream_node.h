@@ -15,7 +15,6 @@
 class CPValue;
 class ICNode;
 class IFlowSheet;
-class ITarvoBinaryFile;
 
 namespace henflow {
 
@@ -120,10 +119,6 @@ public:
     void setParentPIStream(IHeatIntegrationStream* stream) override;
     void setParentTarvoStream(IDVStream* stream) override;
     short amIAtTheEdge() override;
-
-    //! The stream node record: an empty block of version 1.
-    unsigned char Store(ITarvoBinaryFile* file);
-    unsigned char Recall(ITarvoBinaryFile* file);
 
 protected:
     using CNode::addVariable;  // the protected find-or-create lookup

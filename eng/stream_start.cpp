@@ -4,6 +4,7 @@
 
 #include "eng/flowsheet.h"
 #include "eng/stream_node.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ StreamStart::StreamStart(const char* name, const char* className, IDVStream* str
 
 StreamStart::~StreamStart() = default;
 
-int StreamStart::calculate(ChangeWhat /*what*/) { return 0; }
+int StreamStart::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    return 0;
+}
 
 hresult StreamStart::deleteVariable(const char* name) {
     const hresult result = CNode::deleteVariable(name);

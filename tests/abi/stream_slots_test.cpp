@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <initializer_list>
+#include <thread>
 
 #include "eng/dummy_hx.h"
 #include "eng/flowsheet.h"
@@ -13,6 +15,7 @@
 #include "eng/stream_end.h"
 #include "eng/stream_node.h"
 #include "eng/stream_start.h"
+#include "platform/startup.h"
 #include "tests/abi/slot_helpers.h"
 
 namespace {
@@ -105,5 +108,37 @@ TEST(StreamSlotOrderTest, ViewsPassToTheNodesOwnOperations) {
 }
 
 #endif
+
+// A host thread whose first call into the engine is a unit's calculate gets the host's
+// floating-point settings before the unit computes anything.
+TEST(StreamUnitsAttachTest, CalculateOnANewThreadTakesTheHostRoundingMode) {
+    StreamNode stream("S", "Tarvo_StreamNode", static_cast<IDVStream*>(nullptr));
+    StreamStart start("A", "DV_Streamstart", static_cast<IDVStream*>(nullptr));
+    StreamEnd end("E", "DV_Streamend", static_cast<IDVStream*>(nullptr));
+    Mixer mixer("M", "ppMixer");
+    Splitter splitter("T", "ppTee");
+    Separator separator("X", "Tarvo_simple_separator");
+    DummyHX heater("H", "htHeater");
+    FPEnv* env = pFPEnv();
+    ASSERT_NE(env, nullptr);
+    const int saved = env->nRounding;
+    env->nRounding = FE_DOWNWARD;
+    for (ICNode* unit : std::initializer_list<ICNode*>{&stream, &start, &end, &mixer, &splitter,
+                                                       &separator, &heater}) {
+        SCOPED_TRACE(unit->getName());
+        int before = -1, after = -1;
+        std::thread host([&] {
+            before = std::fegetround();
+            unit->calculate(0);
+            after = std::fegetround();
+            std::fesetround(FE_TONEAREST);
+        });
+        host.join();
+        EXPECT_EQ(before, FE_TONEAREST);
+        EXPECT_EQ(after, FE_DOWNWARD);
+    }
+    env->nRounding = saved;
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
 
 }  // namespace

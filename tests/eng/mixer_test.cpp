@@ -143,14 +143,27 @@ TEST_F(MixerTest, InletTheFlowsheetCannotNameCountsAsUnknown) {
     delete branch[2];
 }
 
-TEST_F(MixerTest, NoInletsNothingWritten) {
+TEST_F(MixerTest, NoInletsBalanceAnEmptySum) {
+    // No inlets: every inlet share and temperature is "known", and the sums are 0. The outlet
+    // gets the share 0; with that share its temperature cannot be derived (code 9).
     auto* mix = add(new Mixer("Mix", "ppMixer"));
     StreamNode* out = segment("Out");
     ASSERT_EQ(mix->connectOutlet(out), 1);
     EXPECT_EQ(mix->calculate(0), 0);
-    EXPECT_EQ(statusOf(out, "SplitFraction"), kStatusUnknown);
+    EXPECT_EQ(out->getSplitFraction(), 0.0);
+    EXPECT_EQ(statusOf(out, "SplitFraction"), kStatusCalculated);
     EXPECT_EQ(statusOf(out, "Temperature"), kStatusUnknown);
     EXPECT_EQ(specStatusOf(mix), kMixerCalculated);
+
+    // An outlet with a share of its own holds the empty sum of enthalpies: H(150 °C) = 0.
+    auto* other = add(new Mixer("Other", "ppMixer"));
+    StreamNode* carried = segment("Carried");
+    give(carried, "SplitFraction", 1.0, kStatusSpecified);
+    ASSERT_EQ(other->connectOutlet(carried), 1);
+    other->calculate(0);
+    EXPECT_EQ(statusOf(carried, "SplitFraction"), kStatusSpecified);
+    EXPECT_NEAR(carried->getTemperature(), henflow::test::kSupply, 1e-12);
+    EXPECT_EQ(statusOf(carried, "Temperature"), kStatusCalculated);
 }
 
 // ---- branches ------------------------------------------------------------------------------------
@@ -232,6 +245,19 @@ TEST_F(MixerTest, DeletedSplitterIsNeverUsed) {
     // A new splitter under the stored name is found anew.
     auto* replacement = add(new Splitter("Tee", "ppTee"));
     EXPECT_EQ(mixer->getAssociatedSplitter(), static_cast<ISplitter*>(replacement));
+}
+
+TEST_F(MixerTest, MixerOutsideAFlowsheetAnswersNoSplitter) {
+    buildBranches(2);
+    mixer->setAssociatedSplitter(tee);
+    ASSERT_EQ(mixer->getAssociatedSplitter(), static_cast<ISplitter*>(tee));
+    // Detached, the mixer cannot see the splitter being deleted: it must not hand it out.
+    sheet.detachNode(mixer);
+    sheet.deleteNode("Tee");
+    tee = nullptr;
+    EXPECT_EQ(mixer->getAssociatedSplitter(), nullptr);
+    sheet.addNode(mixer);
+    EXPECT_EQ(mixer->getAssociatedSplitter(), nullptr);  // no splitter of that name any more
 }
 
 TEST_F(MixerTest, LongSplitterNameIsReadWhole) {

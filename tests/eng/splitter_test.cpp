@@ -302,6 +302,19 @@ TEST_F(SplitterTest, AssociatedMixerSetFoundAndForgottenWhenDeleted) {
     EXPECT_EQ(recalled->getAssociatedMixer(), nullptr);
 }
 
+TEST_F(SplitterTest, SplitterOutsideAFlowsheetAnswersNoMixer) {
+    buildBranches(2);
+    tee->setAssociatedMixer(mixer);
+    ASSERT_EQ(tee->getAssociatedMixer(), static_cast<IMixer*>(mixer));
+    // Detached, the splitter cannot see the mixer being deleted: it must not hand it out.
+    sheet.detachNode(tee);
+    sheet.deleteNode("Mix");
+    mixer = nullptr;
+    EXPECT_EQ(tee->getAssociatedMixer(), nullptr);
+    sheet.addNode(tee);
+    EXPECT_EQ(tee->getAssociatedMixer(), nullptr);
+}
+
 TEST_F(SplitterTest, LongMixerNameIsReadWhole) {
     const std::string longName(5000, 'm');
     auto* splitter = add(new Splitter("T", "ppTee"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -156,6 +157,20 @@ TEST_F(SegmentInSheetTest, EdgeOnlyNextToHeatIntegrationStartOrEnd) {
         }
         EXPECT_EQ(node->amIAtTheEdge(), row.edge);
     }
+}
+
+TEST_F(SegmentInSheetTest, EdgeTestLeavesTheWalkOnTheDownstreamPartners) {
+    // Both neighbours are looked at, upstream first: the node's one walk is left downstream,
+    // also when the upstream start alone decides the answer.
+    auto* begin = add(new StreamStart("Start", kStartClass, &hot));
+    StreamNode* node = segment("N");
+    StreamNode* first = segment("First");
+    StreamNode* second = segment("Second");
+    ASSERT_EQ(begin->connectOutlet(node), 1);
+    ASSERT_EQ(node->connectOutlet(first), 1);
+    ASSERT_EQ(node->connectOutlet(second), 1);
+    ASSERT_EQ(node->amIAtTheEdge(), 1);
+    EXPECT_EQ(node->getNextDownStreamNode(), static_cast<ICNode*>(second));
 }
 
 TEST_F(SegmentInSheetTest, SegmentsAtTheEdgeKeepTheirTemperature) {
@@ -316,12 +331,33 @@ TEST(StreamNodeEnthalpyTest, NoNonFiniteTemperatureIsWritten) {
         EXPECT_DOUBLE_EQ(node.getTemperature(), 100.0);
     }
     // The default host stream answers "not available" for the inverse: not a temperature.
+    // A non-finite enthalpy is not even handed to the host's inverse.
     struct NoInverse : IHeatIntegrationStream {
         int hasThermalData() override { return 1; }
+        double temperatureAt(double enthalpy) override {
+            ++calls;
+            return IHeatIntegrationStream::temperatureAt(enthalpy);
+        }
+        int calls = 0;
     } noInverse;
     StreamNode other("O", kStreamNodeView, &noInverse, 1.0, 80.0);
     EXPECT_EQ(other.setTemperatureForEnthalpy(5.0, kStatusCalculated), kNoThermalData);
     EXPECT_DOUBLE_EQ(other.getTemperature(), 80.0);
+    EXPECT_EQ(noInverse.calls, 1);
+    for (double h : bad) {
+        EXPECT_EQ(other.setTemperatureForEnthalpy(h, kStatusCalculated), kNoThermalData);
+    }
+    EXPECT_EQ(noInverse.calls, 1);
+
+    // A segment made with a non-finite share or temperature leaves that value unknown.
+    StreamNode given("G", kStreamNodeView, &hot, bad[1], bad[0]);
+    for (const char* name : {"SplitFraction", "Temperature"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(statusOf(&given, name), kStatusUnknown);
+        double value = 1.0;
+        EXPECT_EQ(given.getVariableAsDouble(name, value), kUnknownValue);
+        EXPECT_TRUE(std::isfinite(value));
+    }
 }
 
 TEST(StreamNodeEnthalpyTest, FilmCoefficientOnlyWhenDeliveredAndNotZero) {
