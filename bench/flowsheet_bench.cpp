@@ -114,8 +114,7 @@ void BM_VariableWriteByName(benchmark::State& state) {
     ICNode* node = chain.sheet.getNode(chain.names[chain.names.size() / 2].c_str());
     double t = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            node->addVariable("Temperature", t, henflow::kStatusSpecified, 0));
+        benchmark::DoNotOptimize(node->addVariable("Temperature", t, henflow::kStatusSpecified, 0));
         t += 1.0;
     }
 }

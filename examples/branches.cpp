@@ -53,10 +53,9 @@ int main() {
                         static_cast<CNode*>(cooler0), static_cast<CNode*>(cooler1)}) {
         sheet.addNode(unit);  // the flowsheet owns its nodes from here on
     }
-    const char* links[][2] = {{"S0", "Tee"},     {"Tee", "B0"},     {"Tee", "B1"},
-                              {"B0", "Cooler0"}, {"Cooler0", "C0"}, {"B1", "Cooler1"},
-                              {"Cooler1", "C1"}, {"C0", "Mix"},     {"C1", "Mix"},
-                              {"Mix", "S1"}};
+    const char* links[][2] = {
+        {"S0", "Tee"},     {"Tee", "B0"},     {"Tee", "B1"}, {"B0", "Cooler0"}, {"Cooler0", "C0"},
+        {"B1", "Cooler1"}, {"Cooler1", "C1"}, {"C0", "Mix"}, {"C1", "Mix"},     {"Mix", "S1"}};
     for (const auto& link : links) {
         if (sheet.connectNodes(link[0], link[1]) != 1) {
             std::fprintf(stderr, "cannot connect %s to %s\n", link[0], link[1]);
