@@ -182,7 +182,7 @@ protected:
     //! 1 written; 0 when var is null or locked or the value is not finite.
     static hresult writeDirect(CPValue* var, double value, char status);
     //! Appends one point (a double sub-value) to a profile array. 1 appended; 0 when the array
-    //! is null or the value is not finite.
+    //! is null or locked or the value is not finite.
     static hresult appendPoint(CPValue* array, double value);
 
     // --- Reading helpers --------------------------------------------------------------------

@@ -153,7 +153,7 @@ double HeatExch::calculateULogMeanTDDesign(int write, double* ua) {
                 if (write != 0) {
                     writeValue("ULogMeanTD", 0.0, henflow::kStatusUnknown);
                 }
-                CNode::addVariable(kLmtdError, std::int32_t{1}, henflow::kStatusSpecified, 0);
+                writeValue(kLmtdError, 1.0, henflow::kStatusSpecified);
                 break;
             case StreamBasedOutcome::Product:
                 result = r.product;

@@ -95,7 +95,7 @@ HeatExch::HeatExch(const char* name, const char* className) : CNode(name, classN
     CNode::addVariable("OverallUSpec", 0.0, 1, 0);
     CNode::addVariable("SimOverallUSpec", 0.0, 1, 0);
     CNode::addVariable("CondRebSpec", 0.0, 1, 0);
-    CNode::addVariable("ShellSideIsHot", 1.0, 1, 0);
+    CNode::addVariable("ShellSideIsHot", std::int32_t{1}, 1, 0);
     CNode::addVariable("ObservedHTC", 0.0, 0, 0);
     CNode::addVariable("ShellDiameter", 0.0, 1, 0);
     CNode::addVariable("NumberOfTubes", 0.0, 1, 0);
@@ -323,7 +323,9 @@ hresult HeatExch::writeDirect(CPValue* var, double value, char status) {
 }
 
 hresult HeatExch::appendPoint(CPValue* array, double value) {
-    if (array == nullptr || !std::isfinite(value)) {
+    // A locked array is one the run could neither delete nor reset: adding to it would change a
+    // locked value and let it grow by a profile on every run.
+    if (array == nullptr || array->_get_nLockStatus() != 0 || !std::isfinite(value)) {
         return henflow::kFailed;
     }
     auto* point = new CPValue();
@@ -453,10 +455,10 @@ bool HeatExch::GetOverallUSpec() {
 void HeatExch::SetOverallUSpec(bool on) {
     bOverallUSpec = on;
     writeValue("OverallUSpec", on ? 1.0 : 0.0, henflow::kStatusSpecified);
-    // Whether given or not, the coefficient now counts as an input. A locked value stays as
-    // it is, like every other locked value.
+    // Whether given or not, the coefficient now counts as an input. Only its definition status
+    // changes, directly on the value; a lock still makes it report 2 until it is lifted.
     CPValue* overallU = getVariable("OverallHTC");
-    if (overallU != nullptr && overallU->_get_nLockStatus() == 0) {
+    if (overallU != nullptr) {
         overallU->_set_nDefStatus(henflow::kStatusSpecified);
     }
 }
@@ -682,12 +684,8 @@ int HeatExch::setInOutProperties() {
         if (view == nullptr) {
             continue;  // the end is no longer connected: nothing to push to
         }
-        // An enthalpy the host stream could not give (NaN, infinity) has no temperature; it is
-        // reported like missing thermal data instead of being handed on.
-        if (!std::isfinite(end.enthalpy)) {
-            result = henflow::kNoThermalData;
-            break;
-        }
+        // The stream node refuses an enthalpy it cannot invert (NaN, infinity) with code 8
+        // after its own split-fraction and edge tests, and writes nothing then.
         result = view->setTemperatureForEnthalpy(end.enthalpy, henflow::kStatusCalculated);
         if (result == henflow::kTemperatureSet) {
             *end.temperature = view->getTemperature();

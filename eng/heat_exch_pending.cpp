@@ -3,10 +3,13 @@
 // given area, cross-pinch loads and shading. Each body below is NOT YET IMPLEMENTED: it does
 // nothing and returns 0, so that hosts and the rest of the engine can link and call it.
 #include "eng/heat_exch.h"
+#include "platform/startup.h"
 
 // --- Energy balance (not yet implemented) ---------------------------------------------------
 
 int HeatExch::calculate(ChangeWhat what) {
+    // A host thread calling in for the first time gets the host's floating-point settings.
+    henflow::attachThread();
     (void)what;
     return 0;  // not yet implemented: no balance is run
 }

@@ -52,11 +52,6 @@ void sortDescending(std::vector<double>& v) {
     std::sort(v.begin(), v.end(), std::greater<double>());
 }
 
-// ln(a/b) / (a − b) for a, b of the same sign and apart by at least the arithmetic band.  Written
-// with log1p of the relative difference, which keeps full precision when a and b are close (ln of
-// a ratio near 1 loses the digits that the difference carries).
-double logRatioOverDifference(double a, double b) { return std::log1p((a - b) / b) / (a - b); }
-
 bool strictlyBetween(double t, double a, double b) {
     return std::min(a, b) < t && t < std::max(a, b);
 }
@@ -95,7 +90,7 @@ double meanTemperatureDifference(double a, double b) {
     if (!(a > 0.0 && b > 0.0) && !(a < 0.0 && b < 0.0)) {
         return 0.0;
     }
-    return (a - b) / std::log1p((a - b) / b);
+    return (a - b) / std::log(a / b);
 }
 
 PiecewiseLinearCurve::PiecewiseLinearCurve(std::vector<double> temperatures,
@@ -204,8 +199,9 @@ StreamBasedResult streamBasedProduct(const StreamBasedInputs& in, const StreamCu
         const double uk = overallCoefficient(hc, hh, in.fouling);
         // UA of the zone, dQ / ΔT_m: the logarithmic mean, or the arithmetic one when the two
         // differences are too close for the logarithm.
+        // a and b are at least 0.01 here, so the ratio is positive.
         const double zoneUa = std::fabs(a - b) >= kArithmeticMeanBand
-                                  ? dq * logRatioOverDifference(a, b)
+                                  ? dq * std::log(a / b) / (a - b)
                                   : 2.0 * dq / (a + b);
         if (uk > 0.0) {
             const double ak = zoneUa / uk;

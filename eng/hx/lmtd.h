@@ -22,7 +22,8 @@ constexpr double kFilmProbeOffset = 1e-8;
 
 //! Mean of two temperature differences a and b [K] (log-mean temperature difference):
 //!     ΔT_m = (a − b) / ln(a / b),   or (a + b)/2 when |a − b| < 0.01
-//! (the logarithm is taken as log1p((a − b)/b) to keep its digits when a and b are close).
+//! (just outside the band the ratio a/b is within about 1e-5 of 1 for the temperatures of
+//! process streams, and the logarithm keeps about eleven significant digits).
 //! The arithmetic mean near a = b avoids the 0/0 of the logarithmic form; it differs from the
 //! log mean by about (a − b)²/(12·(a + b)/2).  (Bergman et al., Introduction to Heat
 //! Transfer, 6th ed., §11.3.)  Returns 0 when the differences have opposite signs or one is

@@ -248,6 +248,7 @@ TEST(StreamBasedTest, InteriorPinchMarksErrorUntilNextRun) {
     rig.set(180, 110, 20, 170, 110);
     EXPECT_EQ(rig.hx->calculateULogMeanTD(1), 0.0);
     EXPECT_EQ(valueOf(rig.hx, "LMTDCalculationError"), 1.0);
+    EXPECT_EQ(rig.hx->getVariable("LMTDCalculationError")->GetType(), kCPTypeDouble);
     EXPECT_EQ(statusOf(rig.hx, "LMTDCalculationError"), kStatusSpecified);
     EXPECT_EQ(statusOf(rig.hx, "ULogMeanTD"), kStatusUnknown);
     EXPECT_FALSE(rig.hx->isFeasible());
@@ -255,6 +256,23 @@ TEST(StreamBasedTest, InteriorPinchMarksErrorUntilNextRun) {
     rig.set(180, 160, 20, 20 + 20 * 129.995 / 80, 20);
     rig.hx->calculateULogMeanTD(1);
     EXPECT_EQ(rig.hx->getVariable("LMTDCalculationError"), nullptr);
+}
+
+TEST(StreamBasedTest, LockedExchangerKeepsItsProfile) {
+    // Locked, the run can neither delete nor reset the profile arrays; they must not take a
+    // further profile on each run either.
+    Rig rig(kinkedHot(), coldForKinked());
+    rig.set(180, 110, 30, 130, 110);
+    rig.hx->calculateULogMeanTD(1);
+    const std::vector<double> hot = arrayOf(rig.hx, "HotTempArray");
+    ASSERT_EQ(hot.size(), 3u);
+    rig.hx->Lock();
+    for (int run = 0; run < 3; ++run) {
+        rig.hx->calculateULogMeanTD(1);
+    }
+    EXPECT_EQ(arrayOf(rig.hx, "HotTempArray"), hot);
+    EXPECT_EQ(arrayOf(rig.hx, "ColdTempArray").size(), 3u);
+    EXPECT_EQ(arrayOf(rig.hx, "EnthalpyArray").size(), 3u);
 }
 
 TEST(StreamBasedTest, PinchedEndGivesZeroWithoutErrorMark) {

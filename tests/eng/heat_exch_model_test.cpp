@@ -3,17 +3,20 @@
 // end nodes, against the reference host's linear and curved streams.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "eng/flowsheet.h"
 #include "eng/heat_exch.h"
 #include "eng/stream_node.h"
 #include "platform/host/reference_stream.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -113,6 +116,28 @@ public:
     StreamNode* co = nullptr;
 };
 
+// --- Threads -------------------------------------------------------------------------------
+
+TEST(HeatExchThreads, CalculateGivesANewThreadTheHostsRounding) {
+    // A host thread that first enters the engine through an exchanger's calculation works with
+    // the host's floating-point settings, not the thread's defaults.
+    FPEnv* env = pFPEnv();
+    const int previous = env->nRounding;
+    env->nRounding = FE_UPWARD;
+    HeatExch hx("E1", "htHeatExchanger");
+    int before = -1;
+    int after = -1;
+    std::thread host([&] {
+        before = std::fegetround();
+        hx.calculate(17);
+        after = std::fegetround();
+    });
+    host.join();
+    env->nRounding = previous;
+    EXPECT_EQ(before, FE_TONEAREST);
+    EXPECT_EQ(after, FE_UPWARD);
+}
+
 // --- Construction ---------------------------------------------------------------------------
 
 TEST(HeatExchConstruction, CreatesTheVariableTableInOrder) {
@@ -183,7 +208,7 @@ TEST(HeatExchConstruction, DefaultsTypesAndStatuses) {
         {"HXFoulingFactor", kCPTypeDouble, 0, kStatusSpecified},
         {"SpecStatus", kCPTypeLong, 0, kStatusUnknown},
         {"OverallUSpec", kCPTypeDouble, 0, kStatusSpecified},
-        {"ShellSideIsHot", kCPTypeDouble, 1, kStatusSpecified},
+        {"ShellSideIsHot", kCPTypeLong, 1, kStatusSpecified},
         {"ObservedHTC", kCPTypeDouble, 0, kStatusUnknown},
         {"TubePasses", kCPTypeDouble, 2, kStatusSpecified},
         {"HTMaxAreaShell", kCPTypeDouble, 500, kStatusSpecified},
@@ -493,12 +518,18 @@ TEST(HeatExchInputFlags, FlagsFollowTheirVariables) {
     EXPECT_FALSE(hx.IsCondReb());
 }
 
-TEST(HeatExchInputFlags, LockedCoefficientKeepsItsStatus) {
+TEST(HeatExchInputFlags, LockedCoefficientBecomesAnInputWhenUnlocked) {
+    // The flag makes the coefficient an input even while it is locked: the value stays, the
+    // lock makes it report 2, and once the lock is lifted it reads as specified.
     Probe hx("E1", "htHeatExchanger");
     hx.addVariable("OverallHTC", 300.0, kStatusCalculated, 0);
-    hx.getVariable("OverallHTC")->_set_nLockStatus(1);
-    hx.SetOverallUSpec(true);
-    EXPECT_EQ(hx.getVariable("OverallHTC")->_get_nDefStatus(), kStatusCalculated);
+    CPValue* overallU = hx.getVariable("OverallHTC");
+    overallU->_set_nLockStatus(1);
+    hx.SetOverallUSpec(false);
+    EXPECT_EQ(valueOf(&hx, "OverallHTC"), 300.0);
+    EXPECT_EQ(statusOf(&hx, "OverallHTC"), kStatusCalculated);
+    overallU->_set_nLockStatus(0);
+    EXPECT_EQ(statusOf(&hx, "OverallHTC"), kStatusSpecified);
 }
 
 TEST(HeatExchKind, SetHeatExchType) {
@@ -780,6 +811,8 @@ TEST(HeatExchProperties, PushStopsAtTheFirstRefusal) {
         {"ZeroSplitFraction", true, false, false, 9, false, false},
         {"UtilitySideSkipped", false, true, false, 3, false, true},
         {"NonFiniteEnthalpy", false, false, true, 8, false, false},
+        // The stream node tests its split fraction before the enthalpy.
+        {"NonFiniteEnthalpyZeroFraction", true, false, true, 9, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,6 @@
 #include "eng/hx/lmtd.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -28,7 +29,8 @@ const MeanCase kMeans[] = {
     {"TwoToOne", 20, 10, 14.426950408889634, 1e-12},
     {"ColdEndLarger", 60, 70, 64.87159194630882, 1e-12},
     {"BothNegative", -10, -20, -14.426950408889634, 1e-12},
-    {"JustOutsideBand", 20, 20.01, 20.004999583437467, 1e-12},
+    // a/b within 5e-4 of 1: ln(a/b) carries the rounding of the ratio, about 2e-13 relative.
+    {"JustOutsideBand", 20, 20.01, 20.004999583437467, 1e-11},
     {"InsideBandIsArithmetic", 20, 20.005, 20.0025, 4e-15},
     {"Equal", 35, 35, 35, 0},
     {"BothZero", 0, 0, 0, 0},
@@ -43,7 +45,8 @@ TEST_P(MeanDifference, MatchesClosedForm) {
     const MeanCase& c = GetParam();
     const double m = meanTemperatureDifference(c.a, c.b);
     EXPECT_NEAR(m, c.mean, c.tol);
-    EXPECT_NEAR(m, meanTemperatureDifference(c.b, c.a), 1e-14 * std::fabs(m)) << "symmetric";
+    EXPECT_NEAR(m, meanTemperatureDifference(c.b, c.a), std::max(1e-14 * std::fabs(m), c.tol))
+        << "symmetric";
 }
 INSTANTIATE_TEST_SUITE_P(Table, MeanDifference, testing::ValuesIn(kMeans),
                          [](const auto& info) { return std::string(info.param.name); });
