@@ -1,6 +1,7 @@
 // Shell-and-tube film coefficients of the exchanger, its fouling resistance and design geometry.
 // The correlations are the kernels of eng/hx/film.h; this file assigns the sides, reads the
 // streams' properties in the host's units, converts them once and writes the results.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -97,13 +98,16 @@ double HeatExch::getSideAverageHTC(IHeatIntegrationStream* stream, double upper,
     if (stream == nullptr) {
         return 0.0;
     }
+    // Only the points strictly inside the range are kept: the count is the host's, and memory
+    // is not taken for points that the average does not use.
     const int count = stream->getPointCount();
     std::vector<double> points;
-    points.reserve(count > 0 ? static_cast<std::size_t>(count) : 0u);
     for (int i = 0; i < count; ++i) {
         double t = 0.0;
         stream->getValue("Temperature", &t, i);
-        points.push_back(t);
+        if (std::isless(lower, t) && std::isless(t, upper)) {
+            points.push_back(t);
+        }
     }
     const bool shell = sideName != nullptr && std::strcmp(sideName, "Shell") == 0;
     const bool tube = sideName != nullptr && std::strcmp(sideName, "Tube") == 0;

@@ -28,44 +28,67 @@ double shellCrossFlowArea(double shellDiameter) {
 }
 
 double tubeFlowArea(double tubes, double passes) {
-    if (!positive(tubes) || !positive(passes)) {
+    if (passes == 0.0 || !std::isfinite(passes) || !std::isfinite(tubes)) {
         return 0.0;
     }
     return (tubes / passes) * kTubeFlowArea;
 }
 
-std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double conductivity,
-                                   double viscosity, double specificHeat) {
-    if (!positive(shellDiameter) || !positive(conductivity) || !positive(viscosity)
-        || !positive(specificHeat)) {
+namespace {
+
+// Conductivity and viscosity are divided by and raised to powers: they must be positive finite
+// numbers (0 gives 0·∞, a negative one the root of a negative number; the host's not-available
+// mark is negative).  A zero specific heat is usable, Pr = 0 and h = 0; a negative or
+// non-finite one is not.
+bool propertiesUsable(double conductivity, double viscosity, double specificHeat) {
+    return positive(conductivity) && positive(viscosity) && std::isfinite(specificHeat)
+           && specificHeat >= 0.0;
+}
+
+// Nu·k/d = c·(k/d)·Re^n·Pr^(1/3) on a flow area `area` with the characteristic length d.
+// Re < 0 (flow and area of opposite signs) has no real power: no flow (ṁ ≤ 0, or NaN) gives 0,
+// a negative flow area is a geometry that cannot be evaluated.  An area that under- or
+// overflowed, or an Re or Pr that overflowed, cannot be evaluated either (0·∞ on the way).
+std::optional<double> filmPowerLaw(double c, double n, double length, double area, double massFlow,
+                                   double conductivity, double viscosity, double specificHeat) {
+    if (area == 0.0 || !std::isfinite(area)) {
         return std::nullopt;
     }
-    // No flow: Re = 0 and the power law gives 0; a negative or NaN flow means the same here
-    // rather than a NaN from a fractional power of a negative number.
-    if (!std::isgreater(massFlow, 0.0)) {
-        return 0.0;
+    const double re = (massFlow / area) * length / viscosity;
+    if (!std::isgreaterequal(re, 0.0)) {
+        if (!std::isgreater(massFlow, 0.0)) {
+            return 0.0;
+        }
+        return std::nullopt;
     }
-    const double area = shellCrossFlowArea(shellDiameter);
-    const double re = (massFlow / area) * kShellEquivalentDiameter / viscosity;
     const double pr = specificHeat * viscosity / conductivity;
-    return finiteOrNone(0.36 * (conductivity / kShellEquivalentDiameter) * std::pow(re, 0.55)
-                        * std::pow(pr, kOneThird));
+    if (!std::isfinite(re) || !std::isfinite(pr)) {
+        return std::nullopt;
+    }
+    return finiteOrNone(c * (conductivity / length) * std::pow(re, n) * std::pow(pr, kOneThird));
+}
+
+}  // namespace
+
+std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double conductivity,
+                                   double viscosity, double specificHeat) {
+    if (shellDiameter == 0.0 || !std::isfinite(shellDiameter)
+        || !propertiesUsable(conductivity, viscosity, specificHeat)) {
+        return std::nullopt;
+    }
+    // A_s grows with D², so it is positive for any non-zero diameter.
+    return filmPowerLaw(0.36, 0.55, kShellEquivalentDiameter, shellCrossFlowArea(shellDiameter),
+                        massFlow, conductivity, viscosity, specificHeat);
 }
 
 std::optional<double> tubeSideHtc(double tubes, double passes, double massFlow, double conductivity,
                                   double viscosity, double specificHeat) {
-    if (!positive(tubes) || !positive(passes) || !positive(conductivity) || !positive(viscosity)
-        || !positive(specificHeat)) {
+    if (tubes == 0.0 || passes == 0.0 || !std::isfinite(tubes) || !std::isfinite(passes)
+        || !propertiesUsable(conductivity, viscosity, specificHeat)) {
         return std::nullopt;
     }
-    if (!std::isgreater(massFlow, 0.0)) {
-        return 0.0;
-    }
-    const double area = tubeFlowArea(tubes, passes);
-    const double re = (massFlow / area) * kTubeInsideDiameter / viscosity;
-    const double pr = specificHeat * viscosity / conductivity;
-    return finiteOrNone(0.023 * (conductivity / kTubeInsideDiameter) * std::pow(re, 0.8)
-                        * std::pow(pr, kOneThird));
+    return filmPowerLaw(0.023, 0.8, kTubeInsideDiameter, tubeFlowArea(tubes, passes), massFlow,
+                        conductivity, viscosity, specificHeat);
 }
 
 double averageOverTemperaturePoints(double upper, double lower, const std::vector<double>& points,
@@ -139,27 +162,41 @@ std::optional<double> foulingResistance(double observed, double clean) {
 
 namespace {
 
-// The design formulas divide by ρ·v and take a root of the flow: both must make sense.
-bool designInputsUsable(double massFlow, double rhoV) {
-    return std::isfinite(rhoV) && rhoV > 0.0 && std::isfinite(massFlow) && massFlow >= 0.0;
+// ṁ·f/(ρ·v) for a design factor f: usable when it is a finite number ≥ 0.  ρ·v = 0 would give
+// an infinite size, a negative quotient a NaN diameter and a negative tube count.
+std::optional<double> designQuotient(double massFlow, double density, double velocity,
+                                     double factor) {
+    const double rhoV = density * velocity;
+    if (!std::isfinite(rhoV) || rhoV == 0.0) {
+        return std::nullopt;
+    }
+    const double q = massFlow * factor / rhoV;
+    if (q == 0.0) {
+        return 0.0;  // no flow; also keeps a −0 (flow 0 over a negative ρ·v) out of the result
+    }
+    if (!std::isfinite(q) || !std::isgreaterequal(q, 0.0)) {
+        return std::nullopt;
+    }
+    return q;
 }
 
 }  // namespace
 
 std::optional<double> shellDiameterForVelocity(double massFlow, double density, double velocity) {
-    const double rhoV = density * velocity;
-    if (!designInputsUsable(massFlow, rhoV)) {
+    const std::optional<double> q =
+        designQuotient(massFlow, density, velocity, kShellDiameterFactor);
+    if (!q) {
         return std::nullopt;
     }
-    return finiteOrNone(std::sqrt(massFlow * kShellDiameterFactor / rhoV));
+    return std::sqrt(*q);
 }
 
 std::optional<double> tubeCountForVelocity(double massFlow, double density, double velocity) {
-    const double rhoV = density * velocity;
-    if (!designInputsUsable(massFlow, rhoV)) {
+    const std::optional<double> q = designQuotient(massFlow, density, velocity, kTubeCountFactor);
+    if (!q) {
         return std::nullopt;
     }
-    return finiteOrNone(std::ceil(massFlow * kTubeCountFactor / rhoV));
+    return std::ceil(*q);
 }
 
 }  // namespace henflow::hx

@@ -56,7 +56,8 @@ constexpr double kNegligibleFouling = 1e-4;
 //!     A_s = (D / p_t) · (0.3·D · c)
 double shellCrossFlowArea(double shellDiameter);
 
-//! Tube-side flow area A_t [m²] of N_t tubes in N_p passes: A_t = (N_t / N_p) · a_tube.
+//! Tube-side flow area A_t [m²] of N_t tubes in N_p passes: A_t = (N_t / N_p) · a_tube;
+//! 0 for N_p = 0 or a non-finite count.
 double tubeFlowArea(double tubes, double passes);
 
 //! Shell-side film coefficient h [W/(m²·K)] for cross flow over a tube bank with segmental
@@ -66,9 +67,10 @@ double tubeFlowArea(double tubes, double passes);
 //! outside it this is an extrapolation.  Fixed layout: d_e = 0.0254 m, p_t = 0.03175 m,
 //! c = 0.00635 m, baffle spacing 0.3·D.
 //! Units: D [m], ṁ [kg/s] (the flow through this side), k [W/(m·K)], μ [Pa·s], c_p [J/(kg·K)].
-//! Returns nullopt when the coefficient cannot be evaluated: D ≤ 0, or k, μ or c_p not positive
-//! (a zero property is a property the host did not supply), or an overflow.  No flow (ṁ ≤ 0)
-//! gives 0: nothing is carried past the tubes.
+//! Returns nullopt when the coefficient cannot be evaluated: D = 0 (not given) or not finite,
+//! k or μ not positive (0 would give 0·∞), c_p negative, or an overflow.  c_p = 0 gives Pr = 0
+//! and so h = 0.  No flow (ṁ ≤ 0) gives 0: nothing is carried past the tubes.  A_s ∝ D², so a
+//! negative D is evaluated like its magnitude.
 std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double conductivity,
                                    double viscosity, double specificHeat);
 
@@ -77,8 +79,9 @@ std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double
 //! Range Re > 1e4, 0.7 < Pr < 160, fully developed flow (Colburn 1933; Bergman et al. §8.5);
 //! outside it this is an extrapolation.  Fixed geometry: d_i = 0.0212 m, one tube's flow area 3.523e-4 m².
 //! Units: ṁ [kg/s] (the flow through this side), k [W/(m·K)], μ [Pa·s], c_p [J/(kg·K)].
-//! Returns nullopt for tubes ≤ 0 or passes ≤ 0, for a non-positive k, μ or c_p, or an
-//! overflow; no flow (ṁ ≤ 0) gives 0.
+//! Returns nullopt for tubes = 0 or passes = 0 (not given), a negative flow area (N_t/N_p < 0)
+//! with flow through it, a non-positive k or μ, a negative c_p, or an overflow; c_p = 0 gives 0,
+//! and so does no flow (ṁ ≤ 0).
 std::optional<double> tubeSideHtc(double tubes, double passes, double massFlow, double conductivity,
                                   double viscosity, double specificHeat);
 
@@ -119,11 +122,11 @@ std::optional<double> foulingResistance(double observed, double clean);
 
 //! Shell inside diameter [m] giving the velocity v in the cross-flow area:
 //!     D = √(ṁ · 16.667 / (ρ · v))
-//! nullopt for ρ·v ≤ 0 or a negative flow.
+//! nullopt when ρ·v is 0 or the quotient under the root is negative or not finite.
 std::optional<double> shellDiameterForVelocity(double massFlow, double density, double velocity);
 
 //! Tube count giving the velocity v in two tube passes: N = ⌈ṁ · 5676.6 / (ρ · v)⌉.
-//! nullopt for ρ·v ≤ 0 or a negative flow.
+//! nullopt when ρ·v is 0 or the quotient is negative (no negative count) or not finite.
 std::optional<double> tubeCountForVelocity(double massFlow, double density, double velocity);
 
 }  // namespace henflow::hx

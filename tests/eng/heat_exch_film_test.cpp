@@ -143,13 +143,13 @@ struct PropertyFault {
     double shellSide;  // expected "ShellSideHTC"
 };
 
-// Missing properties (the host's not-available mark) or zero ones give the "missing"
-// coefficient; no flow through the side gives 0.
+// Missing properties (the host's not-available mark), or a zero viscosity or conductivity, give
+// the "missing" coefficient; a zero specific heat gives Pr = 0 and so 0, as does no flow.
 const PropertyFault kFaults[] = {
     {"ViscosityNotAvailable", [](Rig& r) { r.hot.clearProperty("Viscosity"); }, 1e17},
     {"ZeroViscosity", [](Rig& r) { r.hot.setProperty("Viscosity", 0); }, 1e17},
     {"ZeroConductivity", [](Rig& r) { r.hot.setProperty("ThermalConductivity", 0); }, 1e17},
-    {"ZeroSpecificHeat", [](Rig& r) { r.hot.setProperty("SpecificHeat", 0); }, 1e17},
+    {"ZeroSpecificHeat", [](Rig& r) { r.hot.setProperty("SpecificHeat", 0); }, 0},
     {"MassFlowNotAvailable", [](Rig& r) { r.hot.clearValue("MassFlow"); }, 1e17},
     {"ZeroMassFlow", [](Rig& r) { r.hot.setValue("MassFlow", 0); }, 0},
     {"ZeroSplitFraction",

@@ -94,15 +94,22 @@ const FilmGuardCase kFilmGuards[] = {
     {"InfiniteDiameter", INFINITY, 100, 2, 10, 0.1, 1e-3, 4000, Expect::None, Expect::Positive},
     {"NoTubes", 1, 0, 2, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
     {"NoPasses", 1, 100, 0, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
-    {"NegativeGeometry", -1, -100, 2, 10, 0.1, 1e-3, 4000, Expect::None, Expect::None},
+    // A_s ∝ D²: a negative diameter has the area of its magnitude.  A negative tube count in
+    // positive passes is a negative flow area with flow through it; both negative is not.
+    {"NegativeGeometry", -1, -100, 2, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
+    {"NegativeTubesAndPasses", 1, -100, -2, 10, 0.1, 1e-3, 4000, Expect::Positive,
+     Expect::Positive},
+    {"TinyDiameter", 1e-200, 100, 2, 10, 0.1, 1e-3, 4000, Expect::None, Expect::Positive},
     {"ZeroConductivity", 1, 100, 2, 10, 0, 1e-3, 4000, Expect::None, Expect::None},
     {"ZeroViscosity", 1, 100, 2, 10, 0.1, 0, 4000, Expect::None, Expect::None},
-    {"ZeroSpecificHeat", 1, 100, 2, 10, 0.1, 1e-3, 0, Expect::None, Expect::None},
+    {"NegativeSpecificHeat", 1, 100, 2, 10, 0.1, 1e-3, -4000, Expect::None, Expect::None},
     {"NegativeViscosity", 1, 100, 2, 10, 0.1, -32.767, 4000, Expect::None, Expect::None},
     {"NaNConductivity", 1, 100, 2, 10, kNaN, 1e-3, 4000, Expect::None, Expect::None},
     {"Overflow", 1, 100, 2, 1e300, 0.1, 1e-300, 4000, Expect::None, Expect::None},
     // No flow through the side: nothing is carried, the coefficient is 0.
     {"ZeroFlow", 1, 100, 2, 0, 0.1, 1e-3, 4000, Expect::Zero, Expect::Zero},
+    // Pr = 0: no heat is carried by a fluid without heat capacity.
+    {"ZeroSpecificHeat", 1, 100, 2, 10, 0.1, 1e-3, 0, Expect::Zero, Expect::Zero},
     {"NegativeFlow", 1, 100, 2, -5, 0.1, 1e-3, 4000, Expect::Zero, Expect::Zero},
     {"NaNFlow", 1, 100, 2, kNaN, 0.1, 1e-3, 4000, Expect::Zero, Expect::Zero},
 };
@@ -312,6 +319,10 @@ TEST(DesignTest, Guards) {
     }
     EXPECT_EQ(*shellDiameterForVelocity(0, 1000, 1), 0.0);
     EXPECT_EQ(*tubeCountForVelocity(0, 1000, 1), 0.0);
+    EXPECT_FALSE(std::signbit(*shellDiameterForVelocity(0, 1000, -1)));
+    // Flow and ρ·v both negative: the quotient is positive and usable.
+    EXPECT_EQ(*shellDiameterForVelocity(-10, -1000, 1), *shellDiameterForVelocity(10, 1000, 1));
+    EXPECT_EQ(*tubeCountForVelocity(-10, 1000, -1), *tubeCountForVelocity(10, 1000, 1));
 }
 
 // --- Floating-point traps ------------------------------------------------------------------------
