@@ -121,7 +121,13 @@ double HeatExch::calculateULogMeanTDDesign(int write, double* ua) {
         henflow::hx::streamBasedProduct(in, hotStream != nullptr ? &hotCurve : nullptr,
                                         coldStream != nullptr ? &coldCurve : nullptr);
 
+    // The three arrays stay aligned by position: a position the host's curves left without a
+    // finite number ends the profile there.
     for (std::size_t k = 0; k < r.profile.hot.size(); ++k) {
+        if (!std::isfinite(r.profile.hot[k]) || !std::isfinite(r.profile.cold[k])
+            || !std::isfinite(r.profile.enthalpy[k])) {
+            break;
+        }
         appendPoint(hotArray, r.profile.hot[k]);
         appendPoint(coldArray, r.profile.cold[k]);
         appendPoint(enthalpyArray, r.profile.enthalpy[k]);

@@ -428,6 +428,58 @@ TEST(GuardsTest, ZeroSplitFractionFallsBackToSingleZone) {
     expectAllFinite(rig.hx);
 }
 
+//! A host stream that answers as another one, except that the heat between two temperatures is
+//! not a number.
+class NoHeatStream final : public IHeatIntegrationStream {
+public:
+    explicit NoHeatStream(ReferenceStream inner) : inner_(std::move(inner)) {}
+    int getValue(const char* name, double* out, int index) override {
+        return inner_.getValue(name, out, index);
+    }
+    int getKind() override { return inner_.getKind(); }
+    int getSide() override { return inner_.getSide(); }
+    const char* getStreamName() override { return inner_.getStreamName(); }
+    int getPointCount() override { return inner_.getPointCount(); }
+    int hasThermalData() override { return inner_.hasThermalData(); }
+    double heatBetween(double, double, int) override {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    double enthalpyAt(double t) override { return inner_.enthalpyAt(t); }
+    double temperatureAt(double h) override { return inner_.temperatureAt(h); }
+    double propertyAt(double t, const char* name) override { return inner_.propertyAt(t, name); }
+
+private:
+    ReferenceStream inner_;
+};
+
+TEST(GuardsTest, ProfileStaysAlignedWhenTheHostGivesNoHeat) {
+    NoHeatStream hot(kinkedHot());
+    ReferenceStream cold = coldForKinked();
+    QuietOwner owner;
+    FlowSheet sheet{&owner};
+    auto* hx = new Probe("E1", "htHeatExchanger");
+    sheet.addNode(hx);
+    const auto end = [&](const char* name, IHeatIntegrationStream* stream, double t) {
+        auto* node = new StreamNode(name, "ppMaterialStream", stream);
+        sheet.addNode(node);
+        node->addVariable("SplitFraction", 1.0, kStatusSpecified, 0);
+        node->addVariable("Temperature", t, kStatusSpecified, 0);
+        return node;
+    };
+    hx->connectInlet(end("hi", &hot, 180));
+    hx->connectInlet(end("ci", &cold, 30));
+    hx->connectOutlet(end("ho", &hot, 110));
+    hx->connectOutlet(end("co", &cold, 130));
+    hx->setLoad(110, kStatusSpecified);
+    hx->getInOutProperties();
+    EXPECT_EQ(hx->calculateULogMeanTD(1), 0.0);
+    const std::size_t n = arrayOf(hx, "HotTempArray").size();
+    EXPECT_GE(n, 1u);
+    EXPECT_EQ(arrayOf(hx, "ColdTempArray").size(), n);
+    EXPECT_EQ(arrayOf(hx, "EnthalpyArray").size(), n);
+    expectAllFinite(hx);
+}
+
 TEST(GuardsTest, UnconnectedExchangerStaysFinite) {
     Probe hx("E1", "htHeatExchanger");
     hx.setLoad(100, kStatusSpecified);
