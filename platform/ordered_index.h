@@ -21,6 +21,7 @@ public:
         std::string key;
         T value;
         std::size_t position;
+        Entry* nextSameKey = nullptr;  // the next later entry of the same name
     };
 
     std::size_t size() const { return order_.size(); }
@@ -31,34 +32,25 @@ public:
         auto entry =
             std::make_unique<Entry>(Entry{std::move(key), std::move(value), order_.size()});
         Entry& ref = *entry;
-        byName_.emplace(std::string_view(ref.key), &ref);
         order_.push_back(std::move(entry));
+        link(&ref);
         return ref;
     }
 
     //! The earliest added entry of that name, or null.
     Entry* find(std::string_view key) const {
-        auto range = byName_.equal_range(key);
-        Entry* best = nullptr;
-        for (auto it = range.first; it != range.second; ++it) {
-            if (best == nullptr || it->second->position < best->position) {
-                best = it->second;
-            }
-        }
-        return best;
+        auto it = byName_.find(key);
+        return it != byName_.end() ? it->second : nullptr;
     }
 
-    //! The first entry of that name holding `value`, or null.
+    //! The earliest entry of that name holding `value`, or null.
     Entry* findValue(std::string_view key, const T& value) const {
-        auto range = byName_.equal_range(key);
-        Entry* best = nullptr;
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second->value == value
-                && (best == nullptr || it->second->position < best->position)) {
-                best = it->second;
+        for (Entry* entry = find(key); entry != nullptr; entry = entry->nextSameKey) {
+            if (entry->value == value) {
+                return entry;
             }
         }
-        return best;
+        return nullptr;
     }
 
     Entry* at(std::size_t position) const {
@@ -67,14 +59,8 @@ public:
 
     //! Removes the entry and returns its value.
     T remove(Entry* entry) {
+        unlink(entry);
         const std::size_t position = entry->position;
-        auto range = byName_.equal_range(std::string_view(entry->key));
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second == entry) {
-                byName_.erase(it);
-                break;
-            }
-        }
         T value = std::move(entry->value);
         order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(position));
         for (std::size_t i = position; i < order_.size(); ++i) {
@@ -85,15 +71,9 @@ public:
 
     //! Gives an entry a new name; its position is kept.
     void rename(Entry* entry, std::string key) {
-        auto range = byName_.equal_range(std::string_view(entry->key));
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second == entry) {
-                byName_.erase(it);
-                break;
-            }
-        }
+        unlink(entry);
         entry->key = std::move(key);
-        byName_.emplace(std::string_view(entry->key), entry);
+        link(entry);
     }
 
     void clear() {
@@ -102,10 +82,56 @@ public:
     }
 
 private:
+    // Each name maps to the earliest entry of that name; later ones follow through
+    // nextSameKey in order of position. The map's key views that earliest entry's own name
+    // (entries live on the heap and never move), so a lookup by a C string needs no
+    // allocation and reads no second node.
+    void link(Entry* entry) {
+        entry->nextSameKey = nullptr;
+        auto it = byName_.find(std::string_view(entry->key));
+        if (it == byName_.end()) {
+            byName_.emplace(std::string_view(entry->key), entry);
+            return;
+        }
+        Entry* first = it->second;
+        if (entry->position < first->position) {
+            entry->nextSameKey = first;
+            byName_.erase(it);
+            byName_.emplace(std::string_view(entry->key), entry);
+            return;
+        }
+        Entry* before = first;
+        while (before->nextSameKey != nullptr && before->nextSameKey->position < entry->position) {
+            before = before->nextSameKey;
+        }
+        entry->nextSameKey = before->nextSameKey;
+        before->nextSameKey = entry;
+    }
+
+    void unlink(Entry* entry) {
+        auto it = byName_.find(std::string_view(entry->key));
+        if (it == byName_.end()) {
+            return;
+        }
+        if (it->second == entry) {
+            Entry* next = entry->nextSameKey;
+            byName_.erase(it);  // its key views this entry's name: re-key on the next one
+            if (next != nullptr) {
+                byName_.emplace(std::string_view(next->key), next);
+            }
+        } else {
+            for (Entry* e = it->second; e->nextSameKey != nullptr; e = e->nextSameKey) {
+                if (e->nextSameKey == entry) {
+                    e->nextSameKey = entry->nextSameKey;
+                    break;
+                }
+            }
+        }
+        entry->nextSameKey = nullptr;
+    }
+
     std::vector<std::unique_ptr<Entry>> order_;
-    // Keys view the entries' own names (entries live on the heap and never move), so a lookup by
-    // a plain C string needs no allocation.
-    std::unordered_multimap<std::string_view, Entry*> byName_;
+    std::unordered_map<std::string_view, Entry*> byName_;
 };
 
 }  // namespace henflow
