@@ -1,53 +1,17 @@
 // The host calls the exchanger view by slot position. These tests pin every operation of
 // IHeatExch to its slot and check that both views of one exchanger reach the same object.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include <gtest/gtest.h>
 
 #include "eng/heat_exch.h"
+#include "tests/abi/slot_helpers.h"
 
 namespace {
 
-#if defined(__GNUC__) && !defined(_WIN32)
-constexpr bool kItaniumAbi = true;
-
-// Slot of a virtual member function, read from the Itanium representation of a pointer to
-// member function: {ptr, adj}. Generic Itanium: ptr = 1 + byte offset into the table. The ARM
-// variant keeps the byte offset in ptr and flags a virtual function in bit 0 of adj.
-// Returns -1 for a pointer that does not denote a virtual function.
-template <class M>
-std::ptrdiff_t slotOf(M member) {
-    static_assert(sizeof(M) == 2 * sizeof(std::ptrdiff_t), "Itanium member pointer layout");
-    std::ptrdiff_t words[2];
-    std::memcpy(words, &member, sizeof words);
-#if defined(__arm__) || defined(__aarch64__)
-    if ((words[1] & 1) == 0) {
-        return -1;
-    }
-    return words[0] / static_cast<std::ptrdiff_t>(sizeof(void*));
-#else
-    if ((words[0] & 1) == 0) {
-        return -1;
-    }
-    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-#endif
-}
-#else
-constexpr bool kItaniumAbi = false;
-template <class M>
-std::ptrdiff_t slotOf(M) {
-    return -1;
-}
-#endif
-
-#define SKIP_WITHOUT_ITANIUM_ABI()                                       \
-    if (!kItaniumAbi) {                                                  \
-        GTEST_SKIP() << "slot positions are checked on the Itanium ABI"; \
-    }
+using henflow::abi::slotOf;
 
 TEST(HeatExchSlots, ExchangerView) {
     SKIP_WITHOUT_ITANIUM_ABI();

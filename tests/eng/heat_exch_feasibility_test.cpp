@@ -2,7 +2,6 @@
 // method, the sign of the duty, and the reason reported for an infeasible exchanger.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,6 +10,7 @@
 #include "eng/heat_exch.h"
 #include "eng/stream_node.h"
 #include "platform/host/reference_stream.h"
+#include "tests/eng/heat_exch_fixture.h"
 
 namespace {
 
@@ -22,53 +22,13 @@ using henflow::StreamSide;
 
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
-class Probe : public HeatExch {
-public:
-    using HeatExch::checkFeasibility;
-    using HeatExch::dColdInTemp;
-    using HeatExch::HeatExch;
-    using HeatExch::nColdInTempStatus;
-};
-
-//! An exchanger between a hot stream 200 → 20 °C and a cold stream 10 → 190 °C, wide enough
+//! The shared rig between a hot stream 200 → 20 °C and a cold stream 10 → 190 °C, wide enough
 //! for every temperature below, with all four ends connected.
-class Rig {
+class Rig : public henflow::test::ConnectedRig {
 public:
-    Rig() {
-        hx = new Probe("E1", "htHeatExchanger");
-        sheet.addNode(hx);
-        hi = segment("hi", &hot);
-        ho = segment("ho", &hot);
-        ci = segment("ci", &cold);
-        co = segment("co", &cold);
-        hx->connectInlet(hi);
-        hx->connectInlet(ci);
-        hx->connectOutlet(ho);
-        hx->connectOutlet(co);
-    }
-
-    StreamNode* segment(const char* name, IHeatIntegrationStream* stream) {
-        auto* node = new StreamNode(name, "ppMaterialStream", stream);
-        sheet.addNode(node);
-        node->addVariable("SplitFraction", 1.0, kStatusSpecified, 0);
-        return node;
-    }
-
-    //! Gives the node a specified temperature, or leaves it unknown for kUnknown.
-    static void temperature(StreamNode* node, double t) {
-        if (!std::isnan(t)) {
-            node->addVariable("Temperature", t, kStatusSpecified, 0);
-        }
-    }
-
-    ReferenceStream hot = ReferenceStream::linear("H1", StreamSide::Hot, 200.0, 20.0, 2.0);
-    ReferenceStream cold = ReferenceStream::linear("C1", StreamSide::Cold, 10.0, 190.0, 1.5);
-    FlowSheet sheet;
-    Probe* hx = nullptr;
-    StreamNode* hi = nullptr;
-    StreamNode* ho = nullptr;
-    StreamNode* ci = nullptr;
-    StreamNode* co = nullptr;
+    Rig()
+        : ConnectedRig(ReferenceStream::linear("H1", StreamSide::Hot, 200.0, 20.0, 2.0),
+                       ReferenceStream::linear("C1", StreamSide::Cold, 10.0, 190.0, 1.5)) {}
 };
 
 struct FeasibilityCase {

@@ -7,7 +7,6 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "eng/hx/film.h"
 #include "eng/stream_node.h"
 #include "platform/host/reference_stream.h"
+#include "tests/eng/heat_exch_fixture.h"
 
 namespace {
 
@@ -25,27 +25,12 @@ using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
 namespace hx = henflow::hx;
-
-struct CountingOwner : FSOwner {
-    void flowSheetChanged() override { ++changes; }
-    int changes = 0;
-};
-
-double valueOf(ICNode* node, const char* name) {
-    double value = std::numeric_limits<double>::quiet_NaN();
-    node->getVariableAsDouble(name, value);
-    return value;
-}
-
-char statusOf(ICNode* node, const char* name) {
-    char status = -1;
-    node->getVariableStatus(name, status);
-    return status;
-}
+using henflow::test::statusOf;
+using henflow::test::valueOf;
 
 //! Hot stream: water-like at 10 kg/s, μ 1 mPa·s, k 0.1 W/(m·K), c_p 4 kJ/(kg·K).
 ReferenceStream hotStream() {
-    ReferenceStream s = ReferenceStream::linear("H1", StreamSide::Hot, 150, 60, 2.0);
+    ReferenceStream s = henflow::test::hotReference();
     s.setValue("MassFlow", 10).setValue("Velocity", 1.0);
     s.setProperty("Viscosity", 1.0).setProperty("ThermalConductivity", 0.1);
     s.setProperty("SpecificHeat", 4.0).setProperty("MassDensity", 1000);
@@ -54,7 +39,7 @@ ReferenceStream hotStream() {
 
 //! Cold stream: 10 kg/s, μ 0.5 mPa·s, k 0.6 W/(m·K), c_p 4.18 kJ/(kg·K).
 ReferenceStream coldStream() {
-    ReferenceStream s = ReferenceStream::linear("C1", StreamSide::Cold, 20, 120, 1.5);
+    ReferenceStream s = henflow::test::coldReference();
     s.setValue("MassFlow", 10).setValue("Velocity", 1.5);
     s.setProperty("Viscosity", 0.5).setProperty("ThermalConductivity", 0.6);
     s.setProperty("SpecificHeat", 4.18).setProperty("MassDensity", 1000);
@@ -67,35 +52,19 @@ double expectedShell(double d, double massFlow, double k, double mu, double cp) 
     return *hx::shellSideHtc(d, massFlow, k, mu * 1e-3, cp * 1e3) / 1000;
 }
 
-class Rig {
+//! The shared rig on the streams above, connected, with the ends at 120 → 80 °C (hot) and
+//! 30 → 70 °C (cold); `ex` is its exchanger.
+class Rig : public henflow::test::ConnectedRig {
 public:
     explicit Rig(ReferenceStream h = hotStream(), ReferenceStream c = coldStream())
-        : hot(std::move(h)), cold(std::move(c)) {
-        ex = new HeatExch("E1", "htHeatExchanger");
-        sheet.addNode(ex);
-        hi = segment("hi", &hot, 120);
-        ho = segment("ho", &hot, 80);
-        ci = segment("ci", &cold, 30);
-        co = segment("co", &cold, 70);
-        ex->connectInlet(hi);
-        ex->connectInlet(ci);
-        ex->connectOutlet(ho);
-        ex->connectOutlet(co);
+        : ConnectedRig(std::move(h), std::move(c)) {
+        temperature(hi, 120);
+        temperature(ho, 80);
+        temperature(ci, 30);
+        temperature(co, 70);
     }
 
-    StreamNode* segment(const char* name, IHeatIntegrationStream* stream, double t) {
-        auto* node = new StreamNode(name, "ppMaterialStream", stream);
-        sheet.addNode(node);
-        node->addVariable("SplitFraction", 1.0, kStatusSpecified, 0);
-        node->addVariable("Temperature", t, kStatusSpecified, 0);
-        return node;
-    }
-
-    ReferenceStream hot, cold;
-    CountingOwner owner;
-    FlowSheet sheet{&owner};
-    HeatExch* ex = nullptr;
-    StreamNode *hi = nullptr, *ho = nullptr, *ci = nullptr, *co = nullptr;
+    HeatExch* ex = hx;
 };
 
 // --- Correlations through the design setter -------------------------------------------------

@@ -17,6 +17,7 @@
 #include "eng/hx/lmtd.h"
 #include "eng/stream_node.h"
 #include "platform/host/reference_stream.h"
+#include "tests/eng/heat_exch_fixture.h"
 
 namespace {
 
@@ -27,34 +28,16 @@ using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
 using henflow::hx::meanTemperatureDifference;
+using henflow::test::Probe;
+using henflow::test::statusOf;
+using henflow::test::valueOf;
+
+//! Every rig here starts with its four ends connected.
+using Rig = henflow::test::ConnectedRig;
 
 struct QuietOwner : FSOwner {
     void flowSheetChanged() override {}
 };
-
-class Probe : public HeatExch {
-public:
-    using HeatExch::bOverallUSpec;
-    using HeatExch::bStopCalculateArea;
-    using HeatExch::calculateUAValue;
-    using HeatExch::calculateULogMeanTDDesign;
-    using HeatExch::calculateUoverall;
-    using HeatExch::getInOutProperties;
-    using HeatExch::HeatExch;
-    using HeatExch::strUCalculationMethod;
-};
-
-double valueOf(ICNode* node, const char* name) {
-    double value = std::numeric_limits<double>::quiet_NaN();
-    node->getVariableAsDouble(name, value);
-    return value;
-}
-
-char statusOf(ICNode* node, const char* name) {
-    char status = -1;
-    node->getVariableStatus(name, status);
-    return status;
-}
 
 std::vector<double> arrayOf(Probe* hx, const char* name) {
     int n = -1;
@@ -68,56 +51,16 @@ std::vector<double> arrayOf(Probe* hx, const char* name) {
     return out;
 }
 
-//! An exchanger between a hot and a cold reference stream, all four ends connected, the
-//! temperatures set (status 1), split fractions 1 and the duty given.
-class Rig {
-public:
-    Rig(ReferenceStream hotStream, ReferenceStream coldStream)
-        : hot(std::move(hotStream)), cold(std::move(coldStream)) {
-        hx = new Probe("E1", "htHeatExchanger");
-        sheet.addNode(hx);
-        hi = segment("hi", &hot);
-        ho = segment("ho", &hot);
-        ci = segment("ci", &cold);
-        co = segment("co", &cold);
-        hx->connectInlet(hi);
-        hx->connectInlet(ci);
-        hx->connectOutlet(ho);
-        hx->connectOutlet(co);
-    }
-
-    StreamNode* segment(const char* name, IHeatIntegrationStream* stream) {
-        auto* node = new StreamNode(name, "ppMaterialStream", stream);
-        sheet.addNode(node);
-        node->addVariable("SplitFraction", 1.0, kStatusSpecified, 0);
-        return node;
-    }
-
-    //! Sets the end temperatures and the duty and reads them into the exchanger.
-    void set(double hotIn, double hotOut, double coldIn, double coldOut, double duty) {
-        hi->addVariable("Temperature", hotIn, kStatusSpecified, 0);
-        ho->addVariable("Temperature", hotOut, kStatusSpecified, 0);
-        ci->addVariable("Temperature", coldIn, kStatusSpecified, 0);
-        co->addVariable("Temperature", coldOut, kStatusSpecified, 0);
-        hx->setLoad(duty, kStatusSpecified);
-        hx->getInOutProperties();
-    }
-
-    ReferenceStream hot, cold;
-    QuietOwner owner;
-    FlowSheet sheet{&owner};
-    Probe* hx = nullptr;
-    StreamNode *hi = nullptr, *ho = nullptr, *ci = nullptr, *co = nullptr;
-};
-
+//! The hot reference stream with film coefficient `film`.
 ReferenceStream linearHot(double film = 1000) {
-    ReferenceStream s = ReferenceStream::linear("H1", StreamSide::Hot, 150, 60, 2.0);
+    ReferenceStream s = henflow::test::hotReference();
     s.setValue("HTCoeff", film);
     return s;
 }
 
+//! The cold reference stream with film coefficient `film`.
 ReferenceStream linearCold(double film = 1000) {
-    ReferenceStream s = ReferenceStream::linear("C1", StreamSide::Cold, 20, 120, 1.5);
+    ReferenceStream s = henflow::test::coldReference();
     s.setValue("HTCoeff", film);
     return s;
 }

@@ -17,6 +17,7 @@
 #include "eng/stream_node.h"
 #include "platform/host/reference_stream.h"
 #include "platform/startup.h"
+#include "tests/eng/heat_exch_fixture.h"
 
 namespace {
 
@@ -27,94 +28,10 @@ using henflow::ReferenceDVStream;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
 
-struct CountingOwner : FSOwner {
-    void flowSheetChanged() override { ++changes; }
-    int changes = 0;
-};
-
-//! Opens the exchanger's working data to the tests.
-class Probe : public HeatExch {
-public:
-    using HeatExch::bOverallUSpec;
-    using HeatExch::bSimOverallUSpec;
-    using HeatExch::completeMassBalance;
-    using HeatExch::dColdInEnthalpy;
-    using HeatExch::dColdInHTC;
-    using HeatExch::dColdInTemp;
-    using HeatExch::dColdOutEnthalpy;
-    using HeatExch::dColdOutTemp;
-    using HeatExch::dHotInEnthalpy;
-    using HeatExch::dHotInHTC;
-    using HeatExch::dHotInTemp;
-    using HeatExch::dHotOutEnthalpy;
-    using HeatExch::dHotOutTemp;
-    using HeatExch::getInOutProperties;
-    using HeatExch::HeatExch;
-    using HeatExch::nColdCurvePoints;
-    using HeatExch::nColdFlowKnown;
-    using HeatExch::nColdInTempStatus;
-    using HeatExch::nColdIsUtility;
-    using HeatExch::nColdOutTempStatus;
-    using HeatExch::nHotCurvePoints;
-    using HeatExch::nHotFlowKnown;
-    using HeatExch::nHotInTempStatus;
-    using HeatExch::nHotIsUtility;
-    using HeatExch::nHotOutTempStatus;
-    using HeatExch::setInOutProperties;
-    using HeatExch::strUCalculationMethod;
-};
-
-double valueOf(ICNode* node, const char* name) {
-    double value = std::numeric_limits<double>::quiet_NaN();
-    node->getVariableAsDouble(name, value);
-    return value;
-}
-
-char statusOf(ICNode* node, const char* name) {
-    char status = -1;
-    node->getVariableStatus(name, status);
-    return status;
-}
-
-//! A flowsheet with an exchanger between a hot stream 150 → 60 °C (2 kW/K) and a cold stream
-//! 20 → 120 °C (1.5 kW/K). The stream nodes carry split fraction 1 (status 1) and no
-//! temperature; `connect()` links all four ends.
-class Rig {
-public:
-    explicit Rig(const char* className = "htHeatExchanger") {
-        hx = new Probe("E1", className);
-        sheet.addNode(hx);
-        hi = segment("hi", &hot);
-        ho = segment("ho", &hot);
-        ci = segment("ci", &cold);
-        co = segment("co", &cold);
-    }
-
-    StreamNode* segment(const char* name, IHeatIntegrationStream* stream) {
-        auto* node = new StreamNode(name, "ppMaterialStream", stream);
-        sheet.addNode(node);
-        node->addVariable("SplitFraction", 1.0, kStatusSpecified, 0);
-        return node;
-    }
-
-    void connect() {
-        ASSERT_EQ(hx->connectInlet(hi), 1);
-        ASSERT_EQ(hx->connectInlet(ci), 1);
-        ASSERT_EQ(hx->connectOutlet(ho), 1);
-        ASSERT_EQ(hx->connectOutlet(co), 1);
-    }
-
-    // Streams first: they must outlive the nodes the flowsheet destroys.
-    ReferenceStream hot = ReferenceStream::linear("H1", StreamSide::Hot, 150.0, 60.0, 2.0);
-    ReferenceStream cold = ReferenceStream::linear("C1", StreamSide::Cold, 20.0, 120.0, 1.5);
-    CountingOwner owner;
-    FlowSheet sheet{&owner};
-    Probe* hx = nullptr;
-    StreamNode* hi = nullptr;
-    StreamNode* ho = nullptr;
-    StreamNode* ci = nullptr;
-    StreamNode* co = nullptr;
-};
+using henflow::test::Probe;
+using henflow::test::Rig;
+using henflow::test::statusOf;
+using henflow::test::valueOf;
 
 // --- Threads -------------------------------------------------------------------------------
 
