@@ -38,10 +38,12 @@ using henflow::test::valueOf;
 TEST(HeatExchThreads, CalculateGivesANewThreadTheHostsRounding) {
     // A host thread that first enters the engine through an exchanger's calculation works with
     // the host's floating-point settings, not the thread's defaults.
+    // The exchanger is made first: made on this thread, it would hand this thread the host's
+    // settings, and a new thread starts with its creator's.
+    HeatExch hx("E1", "htHeatExchanger");
     FPEnv* env = pFPEnv();
     const int previous = env->nRounding;
     env->nRounding = FE_UPWARD;
-    HeatExch hx("E1", "htHeatExchanger");
     int before = -1;
     int after = -1;
     std::thread host([&] {
