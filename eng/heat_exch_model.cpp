@@ -16,7 +16,6 @@ constexpr char kCounterCurrentClass[] = "Tarvo_countercurrent_HX";
 constexpr char kShellAndTubeClass[] = "htHeatExchanger";
 constexpr char kBaseNodeName[] = "Tarvo_Base_Node";
 constexpr char kStreamViewName[] = "ppMaterialStream";
-constexpr char kHenDesignName[] = "Hen_Design_Class";
 
 //! "HXType" of each kind.
 constexpr std::int32_t kCounterCurrentType = 0;
@@ -362,21 +361,7 @@ IHeatIntegrationStream* HeatExch::hostStreamOf(ICNode* node) {
     return view != nullptr ? view->getParentPIStream() : nullptr;
 }
 
-IDesignData* HeatExch::designData() {
-    if (pParent == nullptr) {
-        return nullptr;
-    }
-    FSOwner* owner = pParent->getOwner();
-    if (owner == nullptr) {
-        return nullptr;
-    }
-    void* object = nullptr;
-    owner->getDesignObject(kHenDesignName, &object);
-    if (object == nullptr) {
-        return nullptr;
-    }
-    return static_cast<IHenDesign*>(object)->getDesignData();
-}
+IDesignData* HeatExch::designData() { return henflow::designDataOf(pParent); }
 
 // --- Connections ----------------------------------------------------------------------------
 

@@ -49,20 +49,21 @@ double valueOf(ICNode* node, const char* name) {
     return value;
 }
 
-IHeatIntegrationStream* findHostStream(IFlowSheet* sheet, const char* name) {
-    if (sheet == nullptr || name == nullptr) {
-        return nullptr;
-    }
-    FSOwner* owner = sheet->getOwner();
+IDesignData* designDataOf(IFlowSheet* sheet) {
+    FSOwner* owner = sheet != nullptr ? sheet->getOwner() : nullptr;
     if (owner == nullptr) {
         return nullptr;
     }
-    void* object = nullptr;
+    void* object = nullptr;  // the owner leaves it null when it has no such object
     owner->getDesignObject(kHenDesignName, &object);
     if (object == nullptr) {
         return nullptr;
     }
-    IDesignData* data = static_cast<IHenDesign*>(object)->getDesignData();
+    return static_cast<IHenDesign*>(object)->getDesignData();
+}
+
+IHeatIntegrationStream* findHostStream(IFlowSheet* sheet, const char* name) {
+    IDesignData* data = name != nullptr ? designDataOf(sheet) : nullptr;
     if (data == nullptr) {
         return nullptr;
     }

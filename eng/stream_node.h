@@ -14,6 +14,7 @@
 
 class CPValue;
 class ICNode;
+class IDesignData;
 class IFlowSheet;
 
 namespace henflow {
@@ -154,5 +155,9 @@ hresult writeCalculated(ICNode* node, const char* name, double value);
 //! hands out ("Hen_Design_Class"); null when the sheet, owner, design object, design data or
 //! stream is missing.
 IHeatIntegrationStream* findHostStream(IFlowSheet* sheet, const char* name);
+
+//! The design data that the flowsheet's owner hands out with its "Hen_Design_Class" object;
+//! null when the sheet, owner, design object or design data is missing.
+IDesignData* designDataOf(IFlowSheet* sheet);
 
 }  // namespace henflow
