@@ -1,5 +1,6 @@
 #include "eng/node.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "eng/flowsheet.h"
@@ -77,7 +78,15 @@ CPValue* CNode::addVariable(const char* name) {
         return nullptr;
     }
     if (!isPath(name)) {
-        return *name != '\0' ? static_cast<CPValue*>(pItem->CreateChild(name)) : nullptr;
+        if (*name == '\0') {
+            return nullptr;
+        }
+        // A node class may hide one of the item's variables from its lookup; the item's own
+        // value is then taken up, not freed and replaced behind a handle that may hold it.
+        if (CPValue* held = pItem->GetVariable(name)) {
+            return held;
+        }
+        return static_cast<CPValue*>(pItem->CreateChild(name));
     }
     Moniker moniker;
     if (moniker.ScanPath(name, nullptr) == 0) {
@@ -138,6 +147,10 @@ hresult CNode::addVariable(const char* name, std::int32_t number, char status, s
 }
 
 hresult CNode::addVariable(const char* name, double number, char status, short notify) {
+    // NaN or infinity is no value: refused like any other invalid write.
+    if (!std::isfinite(number)) {
+        return henflow::kFailed;
+    }
     CPValue* value = writableVariable(name, status);
     if (value == nullptr) {
         return henflow::kFailed;

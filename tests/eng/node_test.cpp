@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "eng/flowsheet.h"
@@ -59,6 +60,25 @@ TEST(NodeSetterTest, ThreeOverloadsStoreTheirTypes) {
     char text[16];
     EXPECT_EQ(node.getVariableAsString("S", text), 1);
     EXPECT_STREQ(text, "text");
+}
+
+TEST(NodeSetterTest, NonFiniteNumbersAreRefused) {
+    CNode node("N", "X");
+    ASSERT_EQ(node.addVariable("T", 10.0, kStatusSpecified, 0), 1);
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(node.addVariable("T", bad, kStatusCalculated, 0), 0);
+        EXPECT_EQ(node.addVariable("Fresh", bad, kStatusCalculated, 0), 0);
+    }
+    double t = 0;
+    char status = 0;
+    EXPECT_EQ(node.getVariableAsDouble("T", t), 1);
+    EXPECT_EQ(t, 10.0);
+    node.getVariableStatus("T", status);
+    EXPECT_EQ(status, kStatusSpecified);
+    EXPECT_EQ(node.getVariable("Fresh"), nullptr);  // a refused write creates nothing
 }
 
 TEST(NodeSetterTest, LockRefusesWritesUntilAValueIsFreed) {
