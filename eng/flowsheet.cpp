@@ -56,8 +56,27 @@ void FlowSheet::notify() {
 // ---- membership ------------------------------------------------------------------------------
 
 bool FlowSheet::holds(CNode* node) const {
-    // Every node in the dictionary has an item and this flowsheet as its parent.
-    return node != nullptr && node->GetItem() != nullptr && node->getParent() == this;
+    return node != nullptr && node->GetItem() != nullptr && node->getParent() == this
+           && pNodes->Contains(node->getName(), static_cast<ICNode*>(node));
+}
+
+CNode* FlowSheet::nodeOwning(CPItem* item) const {
+    if (item == nullptr) {
+        return nullptr;
+    }
+    const char* name = item->_get_szName();
+    CNode* byName = asNode(static_cast<ICNode*>(pNodes->FindKeyString(name)));
+    if (byName == nullptr || byName->GetItem() == item) {
+        return byName;  // a node's key is its name: no node under it, no node of this item
+    }
+    // Another node answers to the same name: look for the exact one.
+    for (int i = 0; i < pNodes->Length(); ++i) {
+        CNode* node = asNode(static_cast<ICNode*>(pNodes->RetrieveIDX(i)));
+        if (node != nullptr && node->GetItem() == item) {
+            return node;
+        }
+    }
+    return nullptr;
 }
 
 void FlowSheet::addNode(ICNode* node) {
@@ -73,6 +92,12 @@ void FlowSheet::addNode(ICNode* node) {
         }
         return;
     }
+    // A node that a flowsheet already holds is not added again: two dictionary entries would
+    // destroy it twice.
+    auto* holder = dynamic_cast<FlowSheet*>(base->getParent());
+    if (holder != nullptr && holder->holds(base)) {
+        return;
+    }
     pCase->Add(base->GetItem(), 0);
     pNodes->AddKeyString(node->getName(), node);
     if (node->getDNAFingerPrint() == henflow::kNoFingerPrint) {
@@ -84,31 +109,35 @@ void FlowSheet::addNode(ICNode* node) {
 }
 
 void FlowSheet::disconnectAll(CNode* node, CPList* down, CPList* up) {
+    const bool renaming = down != nullptr && up != nullptr;
     CPItem* item = node->GetItem();
-    // Each pass removes one connection; the loop ends when the item has none left. A neighbour
-    // that the flowsheet does not know (or knows under a duplicate name) is unlinked at the item
-    // so that no partner keeps a relation to this node.
-    while (item->GetRelatedNodeCount(kRelationDownstream, nullptr) > 0) {
-        CNode* next = asNode(node->getFirstDownStreamNode());
-        if (next != nullptr && node->disconnectOutlet(next) != 0) {
-            if (down != nullptr) {
-                down->Add(next);
-            }
-            continue;
+    for (const int code : {kRelationDownstream, kRelationUpstream}) {
+        const bool downstream = code == kRelationDownstream;
+        // The partners first: each disconnection restarts the item's relation walk.
+        std::vector<CPItem*> partners;
+        for (CPItem* p = item->GetFirstRelatedNode(code, nullptr); p != nullptr;
+             p = item->GetNextRelatedNode()) {
+            partners.push_back(p);
         }
-        item->UnlinkRelatedNode(item->GetFirstRelatedNode(kRelationDownstream, nullptr),
-                                kRelationDownstream);
-    }
-    while (item->GetRelatedNodeCount(kRelationUpstream, nullptr) > 0) {
-        CNode* prev = asNode(node->getFirstUpStreamNode());
-        if (prev != nullptr && prev->disconnectOutlet(node) != 0) {
-            if (up != nullptr) {
-                up->Add(prev);
+        for (CPItem* partner : partners) {
+            // The exact neighbour, also when another node shares its name.
+            CNode* neighbour = nodeOwning(partner);
+            if (neighbour != nullptr) {
+                const int removed = downstream ? node->disconnectOutlet(neighbour)
+                                               : neighbour->disconnectOutlet(node);
+                if (removed != 0) {
+                    if (renaming) {
+                        (downstream ? down : up)->Add(neighbour);
+                    }
+                    continue;
+                }
             }
-            continue;
+            // A relation with an item that is no node here: a node being destroyed must leave
+            // no partner pointing at it; a renamed one keeps it, as relations do not go by name.
+            if (!renaming) {
+                item->UnlinkRelatedNode(partner, code);
+            }
         }
-        item->UnlinkRelatedNode(item->GetFirstRelatedNode(kRelationUpstream, nullptr),
-                                kRelationUpstream);
     }
 }
 
@@ -206,19 +235,20 @@ unsigned int FlowSheet::getAllDNAFingerPrints(unsigned int*& out) {
 
 // ---- connections -----------------------------------------------------------------------------
 
-int FlowSheet::connectNodes(const char* from, const char* to) {
-    CNode* source = asNode(getNode(from));
-    CNode* target = asNode(getNode(to));
-    if (source == nullptr || target == nullptr) {
+int FlowSheet::connectUnlessSameClass(CNode* from, CNode* to) {
+    if (from == nullptr || to == nullptr) {
         return 0;
     }
-    const char* sourceClass = source->getClassName();
-    const char* targetClass = target->getClassName();
-    if (sourceClass != nullptr && targetClass != nullptr
-        && std::strcmp(sourceClass, targetClass) == 0) {
+    const char* fromClass = from->getClassName();
+    const char* toClass = to->getClassName();
+    if (fromClass != nullptr && toClass != nullptr && std::strcmp(fromClass, toClass) == 0) {
         return 0;  // nodes of one class are never connected to each other
     }
-    return source->connectOutlet(target);
+    return from->connectOutlet(to);
+}
+
+int FlowSheet::connectNodes(const char* from, const char* to) {
+    return connectUnlessSameClass(asNode(getNode(from)), asNode(getNode(to)));
 }
 
 int FlowSheet::connectNodes(ICNode* from, ICNode* to) {
@@ -257,12 +287,13 @@ void FlowSheet::renameNode(ICNode* node, const char* newName) {
     pNodes->DetachKeyString(node->getName(), node);
     pNodes->AddKeyString(newName, node);
     pCase->RenameItem(base->GetItem(), newName);
-    // Through connectNodes, so connections between two nodes of one class are not restored.
+    // With the class test of connectNodes, so connections between two nodes of one class are
+    // not restored; but between these exact nodes, since another node may share either name.
     for (down.GotoTop(); void* d = down.Get();) {
-        connectNodes(node, static_cast<ICNode*>(static_cast<CNode*>(d)));
+        connectUnlessSameClass(base, static_cast<CNode*>(d));
     }
     for (up.GotoTop(); void* u = up.Get();) {
-        connectNodes(static_cast<ICNode*>(static_cast<CNode*>(u)), node);
+        connectUnlessSameClass(static_cast<CNode*>(u), base);
     }
 }
 
@@ -287,35 +318,49 @@ char* FlowSheet::getDefaultNodeName() {
 
 // ---- cloning and locking ---------------------------------------------------------------------
 
-IFlowSheet* FlowSheet::clone(FSOwner* owner) {
-    auto* copy = new FlowSheet(owner != nullptr ? owner : pOwner);
-    // A snapshot of the nodes: a node's clone must not disturb a walk of this dictionary.
-    std::vector<ICNode*> nodes;
+std::vector<FlowSheet::HeldNode> FlowSheet::heldNodes() const {
+    std::vector<HeldNode> nodes;
     nodes.reserve(static_cast<std::size_t>(pNodes->Length()));
     for (int i = 0; i < pNodes->Length(); ++i) {
-        nodes.push_back(static_cast<ICNode*>(pNodes->RetrieveIDX(i)));
+        auto* node = static_cast<ICNode*>(pNodes->RetrieveIDX(i));
+        const char* name = node->getName();
+        nodes.push_back(HeldNode{name != nullptr ? name : "", node});
     }
-    for (ICNode* node : nodes) {
-        copy->nNextDNA = node->getDNAFingerPrint();
-        node->clone(copy);
+    return nodes;
+}
+
+bool FlowSheet::stillHolds(const HeldNode& held) const {
+    return pNodes->Contains(held.name.c_str(), held.node);
+}
+
+IFlowSheet* FlowSheet::clone(FSOwner* owner) {
+    auto* copy = new FlowSheet(owner != nullptr ? owner : pOwner);
+    // A snapshot of the nodes: a node's clone must not disturb a walk of this dictionary, and
+    // a node that left it meanwhile is not reached.
+    for (const HeldNode& held : heldNodes()) {
+        if (!stillHolds(held)) {
+            continue;
+        }
+        copy->nNextDNA = held.node->getDNAFingerPrint();
+        held.node->clone(copy);
     }
     copy->nNextDNA = nNextDNA;
     return copy;
 }
 
-void FlowSheet::Lock() {
-    CPList* nodes = getAllNodes();
-    unsigned char flag = 1;
-    nodes->ForEach(&CNode::itLockUnlockNode, &flag);
-    delete nodes;
+void FlowSheet::lockAll(unsigned char flag) {
+    // A node's Lock is virtual and may change the flowsheet; a node removed meanwhile is
+    // skipped rather than reached through a stale pointer.
+    for (const HeldNode& held : heldNodes()) {
+        if (stillHolds(held)) {
+            CNode::itLockUnlockNode(held.node, &flag);
+        }
+    }
 }
 
-void FlowSheet::Unlock() {
-    CPList* nodes = getAllNodes();
-    unsigned char flag = 0;
-    nodes->ForEach(&CNode::itLockUnlockNode, &flag);
-    delete nodes;
-}
+void FlowSheet::Lock() { lockAll(1); }
+
+void FlowSheet::Unlock() { lockAll(0); }
 
 // ---- numbered names --------------------------------------------------------------------------
 

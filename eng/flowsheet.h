@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "eng/node.h"
 #include "platform/export.h"
@@ -88,11 +90,28 @@ public:
     int disconnectNodes(const char* from, const char* to);
 
 private:
+    //! A node remembered with the name it was held under, for walks that call into nodes.
+    struct HeldNode {
+        std::string name;
+        ICNode* node;
+    };
+
     //! True when `node` is one of this flowsheet's nodes.
     bool holds(CNode* node) const;
-    //! Unlinks every neighbour of `node`; with `down`/`up` given, the neighbours met are
-    //! appended there in order.
+    //! The node of this flowsheet whose item is `item`, null when none.
+    CNode* nodeOwning(CPItem* item) const;
+    //! Unlinks `node` from its neighbours. Without lists (deletion) every relation goes, also
+    //! those with items that are no node here. With `down` and `up` (renaming) only the
+    //! neighbours that are nodes of this flowsheet are disconnected and appended there in order.
     void disconnectAll(CNode* node, CPList* down, CPList* up);
+    //! Connects `from` to `to` unless both are of one class; the result of connectOutlet.
+    int connectUnlessSameClass(CNode* from, CNode* to);
+    //! Every node in dictionary order, with its name.
+    std::vector<HeldNode> heldNodes() const;
+    //! True when `held` is still in the dictionary (a call into a node may have removed it).
+    bool stillHolds(const HeldNode& held) const;
+    //! Locks (flag 1) or unlocks (flag 0) every node.
+    void lockAll(unsigned char flag);
 
     Model* pModel = nullptr;
     Case* pCase = nullptr;

@@ -24,6 +24,9 @@ public:
     }
     //! Calls `callback(element, arg)` for every element in order.
     void ForEach(ForEachCallback callback, void* arg) {
+        if (callback == nullptr) {
+            return;
+        }
         for (void* element : elements_) {
             callback(element, arg);
         }
@@ -52,6 +55,10 @@ public:
     void AddKeyString(const char* key, void* value);
     //! The value of the earliest entry under `key`, null when none.
     void* FindKeyString(const char* key) const;
+    //! True when an entry under `key` holds `value`.
+    bool Contains(const char* key, void* value) const {
+        return value != nullptr && entryFor(key, value) != nullptr;
+    }
     //! Removes the entry under `key` (the one holding `value` when it is given) without
     //! destroying its value, which is returned; null when there is none.
     void* DetachKeyString(const char* key, void* value = nullptr);

@@ -217,6 +217,79 @@ TEST(FlowSheetTest, DuplicateNamesLoseNoNodeAndFreeNoneTwice) {
     EXPECT_EQ(destroyed, 4);
 }
 
+TEST(FlowSheetTest, ANodeAlreadyHeldIsNotAddedAgain) {
+    int destroyed = 0;
+    {
+        FlowSheet sheet;
+        FlowSheet other;
+        auto* node = new CountedNode("n", "A", &destroyed);
+        sheet.addNode(node);
+        sheet.addNode(node);
+        other.addNode(node);
+        EXPECT_EQ(sheet.getNumberOfNodes(), 1u);
+        EXPECT_EQ(sheet.GetCase()->GetItemCount(), 1);
+        EXPECT_EQ(other.getNumberOfNodes(), 0u);
+        EXPECT_EQ(node->getParent(), &sheet);
+        EXPECT_EQ(sheet.nextDNA(), 2u);
+        // Once detached it may join another flowsheet.
+        sheet.detachNode(node);
+        other.addNode(node);
+        EXPECT_EQ(other.getNode("n"), node);
+    }
+    EXPECT_EQ(destroyed, 1);
+}
+
+// A renamed node keeps its own connections even when its old or new name is shared, and keeps
+// relations with nodes outside the flowsheet.
+TEST(FlowSheetTest, RenameReconnectsTheExactNodes) {
+    FlowSheet sheet;
+    CNode* taken = add(sheet, "taken", "Tarvo_Base_Node");
+    CNode* s = add(sheet, "s", "ppMaterialStream");
+    CNode* twinOfHx = add(sheet, "hx", "ppMixer");  // found first under the neighbour's name
+    CNode* hx = add(sheet, "hx", "htHeatExchanger");
+    CNode* feed = add(sheet, "feed", "ppFeedOrProductBlock");
+    ASSERT_EQ(s->connectOutlet(hx), 1);
+    ASSERT_EQ(sheet.connectNodes("feed", "s"), 1);
+    CNode outside("outside", "ppTee");
+    ASSERT_EQ(s->connectOutlet(&outside), 1);
+
+    sheet.renameNode(s, "taken");
+    EXPECT_EQ(sheet.getNumberOfNodes(), 5u);
+    EXPECT_EQ(taken->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(taken->getDownStreamNodeCount(), 0);
+    EXPECT_EQ(twinOfHx->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(hx->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(feed->getDownStreamNodeCount(), 1);
+    EXPECT_EQ(s->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(s->getDownStreamNodeCount(), 2);
+    EXPECT_EQ(outside.getUpStreamNodeCount(), 1);
+    sheet.detachNode(s);  // before `outside` goes out of scope
+    delete s;
+}
+
+//! A node whose Lock removes another node of its flowsheet.
+struct DeletingNode : CNode {
+    DeletingNode(const char* name, const char* victim) : CNode(name, "Deleting"), victim_(victim) {}
+    void Lock() override {
+        CNode::Lock();
+        if (getParent() != nullptr) {
+            getParent()->deleteNode(victim_);
+        }
+    }
+    const char* victim_;
+};
+
+TEST(FlowSheetTest, LockSkipsANodeRemovedDuringTheWalk) {
+    FlowSheet sheet;
+    sheet.addNode(new DeletingNode("first", "second"));
+    add(sheet, "second");
+    CNode* third = add(sheet, "third");
+    sheet.Lock();
+    EXPECT_EQ(sheet.getNode("second"), nullptr);
+    EXPECT_EQ(third->isLocked(), 1);
+    EXPECT_EQ(static_cast<CNode*>(sheet.getNode("first"))->isLocked(), 1);
+}
+
 TEST(FlowSheetTest, CloneCopiesNodesOwnerAndCounter) {
     CountingOwner owner;
     CountingOwner otherOwner;
