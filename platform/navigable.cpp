@@ -29,6 +29,9 @@ int Moniker::ScanPath(const char* path, void* /*reserved*/) {
     }
     // Grammar: name ( '.' name | '[' digits ']' )*
     constexpr long kMaxIndex = 1000000000L;
+    // Walks, copies and destruction of values descend recursively: a path of unbounded depth
+    // would create a chain deep enough to overflow the stack.
+    constexpr std::size_t kMaxSteps = 256;
     const char* p = path;
     auto fail = [this]() {
         steps_.clear();
@@ -49,6 +52,9 @@ int Moniker::ScanPath(const char* path, void* /*reserved*/) {
         return fail();
     }
     while (*p != '\0') {
+        if (steps_.size() >= kMaxSteps) {
+            return fail();
+        }
         if (*p == '.') {
             ++p;
             if (!readName()) {

@@ -5,7 +5,8 @@
 //     Name.Sub          the sub-value named "Sub" of variable "Name" (any depth: A.B.C)
 //     Name[2]           the sub-value at position 2 (from 0) of variable "Name"
 //     Name[2].Sub       and so on, mixed
-// Names may hold any characters except '.', '[' and ']'. A path is resolved left to right;
+// Names may hold any characters except '.', '[' and ']'. A path has at most 256 steps; a longer
+// one is malformed. A path is resolved left to right;
 // with creation, missing variables and named sub-values are added empty (status 0); positions
 // are never created.
 #pragma once

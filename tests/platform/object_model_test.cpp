@@ -136,6 +136,22 @@ TEST(MonikerTest, PathSyntax) {
         EXPECT_EQ(m.ScanPath(c.path, nullptr), c.ok);
         EXPECT_EQ(m.Steps().size(), c.steps);
     }
+    // Depth is bounded: 256 steps parse, one more does not, and a huge one creates nothing.
+    std::string deep = "a";
+    for (int i = 1; i < 256; ++i) {
+        deep += i % 2 == 0 ? ".a" : "[0]";
+    }
+    Moniker m;
+    EXPECT_EQ(m.ScanPath(deep.c_str(), nullptr), 1);
+    EXPECT_EQ(m.Steps().size(), 256u);
+    EXPECT_EQ(m.ScanPath((deep + ".a").c_str(), nullptr), 0);
+    std::string huge = "a";
+    for (int i = 0; i < 200000; ++i) {
+        huge += ".a";
+    }
+    CPItem item("N", "Class");
+    EXPECT_EQ(item.FollowPath(huge.c_str(), 1, 0), nullptr);
+    EXPECT_EQ(item.ValCount(), 0);
 }
 
 TEST(CPItemTest, PathsFindAndCreate) {
