@@ -376,6 +376,7 @@ void NodeName::SetPrefix(const CPString& prefix) { *pPrefix = prefix; }
 CPString* NodeName::GetDefaultNodeName() {
     auto* name = new CPString(*pPrefix);
     *name += nNumber;
-    ++nNumber;
+    // Past the largest number the count wraps around instead of overflowing.
+    nNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(nNumber) + 1u);
     return name;
 }

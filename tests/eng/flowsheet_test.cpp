@@ -362,6 +362,11 @@ TEST(NodeNameTest, NumberedNames) {
     EXPECT_STREQ(s->GetBuffer(), "S-2");
     EXPECT_TRUE(plain.GetPrefix() == "S");
     delete s;
+    plain.SetNumber(INT32_MAX);
+    CPString* last = plain.GetDefaultNodeName();
+    EXPECT_STREQ(last->GetBuffer(), "S2147483647");
+    EXPECT_EQ(plain.GetNumber(), INT32_MIN);  // wraps, no overflow
+    delete last;
 }
 
 }  // namespace
