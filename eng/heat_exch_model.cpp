@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kCounterCurrentClass[] = "Tarvo_countercurrent_HX";
 constexpr char kShellAndTubeClass[] = "htHeatExchanger";
-constexpr char kBaseNodeName[] = "Tarvo_Base_Node";
 constexpr char kStreamViewName[] = "ppMaterialStream";
 
 //! "HXType" of each kind.
@@ -23,10 +22,6 @@ constexpr std::int32_t kShellAndTubeType = 1;
 
 //! Kind code of a utility host stream.
 constexpr int kUtilityKind = 1;
-
-bool sameText(const char* a, const char* b) {
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
 
 //! The split fraction of a stream node when its status says it is known.
 bool knownSplitFraction(ICNode* node, double& value) {
@@ -130,11 +125,12 @@ hresult HeatExch::QueryInterface(const char* name, void** out) {
     if (out == nullptr) {
         return henflow::kNoInterface;
     }
-    if (sameText(name, kCounterCurrentClass) || sameText(name, kShellAndTubeClass)) {
+    if (henflow::sameText(name, kCounterCurrentClass)
+        || henflow::sameText(name, kShellAndTubeClass)) {
         *out = static_cast<IHeatExch*>(this);
         return henflow::kDone;
     }
-    if (sameText(name, kBaseNodeName)) {
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
         *out = static_cast<ICNode*>(this);
         return henflow::kDone;
     }
@@ -238,7 +234,8 @@ hresult HeatExch::deleteVariable(const char* name) {
 }
 
 hresult HeatExch::getVariableAsLong(const char* name, std::int32_t& out) {
-    if (!bColoursReady && (sameText(name, "HotShadeIt") || sameText(name, "ColdShadeIt"))) {
+    if (!bColoursReady
+        && (henflow::sameText(name, "HotShadeIt") || henflow::sameText(name, "ColdShadeIt"))) {
         SetUpColours();
     }
     return CNode::getVariableAsLong(name, out);
@@ -262,20 +259,20 @@ hresult HeatExch::addVariable(const char* name, double value, char status, short
         return henflow::kFailed;
     }
     // Observed and clean coefficients: the fouling resistance follows. The host is not told.
-    if (sameText(name, "ObservedHTC") || sameText(name, "OverallCleanHTC")) {
+    if (henflow::sameText(name, "ObservedHTC") || henflow::sameText(name, "OverallCleanHTC")) {
         CNode::addVariable(name, value, status, 0);
         calculateFoulingFactor();
         return henflow::kFailed;
     }
     // Shell-and-tube geometry: the film coefficients follow.
-    if (sameText(name, "ShellDiameter") || sameText(name, "NumberOfTubes")
-        || sameText(name, "TubePasses")) {
+    if (henflow::sameText(name, "ShellDiameter") || henflow::sameText(name, "NumberOfTubes")
+        || henflow::sameText(name, "TubePasses")) {
         CNode::addVariable(name, value, status, 0);
         calculateShellAndTubeHTC();
         return henflow::kFailed;
     }
     // Retrofit limits: the additional area, shells and costs follow.
-    if (sameText(name, "MaxSpareArea") || sameText(name, "MaxNewArea")) {
+    if (henflow::sameText(name, "MaxSpareArea") || henflow::sameText(name, "MaxNewArea")) {
         const hresult written = CNode::addVariable(name, value, status, 0);
         if (written == henflow::kDone && bStopCalculateArea == 0) {
             calculateAdditionalArea();
@@ -477,9 +474,9 @@ void HeatExch::setHeatExchType(const char* className) {
         return;
     }
     std::int32_t type = 0;
-    if (sameText(className, kCounterCurrentClass)) {
+    if (henflow::sameText(className, kCounterCurrentClass)) {
         type = kCounterCurrentType;
-    } else if (sameText(className, kShellAndTubeClass)) {
+    } else if (henflow::sameText(className, kShellAndTubeClass)) {
         type = kShellAndTubeType;
     } else {
         return;

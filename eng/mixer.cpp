@@ -11,17 +11,12 @@
 
 namespace {
 
-constexpr const char* kBaseNodeName = "Tarvo_Base_Node";
 constexpr const char* kMixerView = "ppMixer";
 constexpr const char* kSplitterView = "ppTee";
 constexpr const char* kNumberInName = "NumberIn";
 constexpr const char* kAssociatedSplitterName = "AssociatedSplitterName";
 //! ChangeWhat with which a mixer recalculates itself after its branches changed.
 constexpr ChangeWhat kBranchesChanged = 42;
-
-bool sameText(const char* a, const char* b) {
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
 
 template <class T>
 void reSize(std::unique_ptr<T[]>& array, int capacity) {
@@ -99,11 +94,11 @@ hresult Mixer::QueryInterface(const char* name, void** out) {
     if (out == nullptr) {
         return henflow::kNoInterface;
     }
-    if (sameText(name, kMixerView)) {
+    if (henflow::sameText(name, kMixerView)) {
         *out = static_cast<IMixer*>(this);
         return henflow::kDone;
     }
-    if (sameText(name, kBaseNodeName)) {
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
         *out = static_cast<ICNode*>(this);
         return henflow::kDone;
     }

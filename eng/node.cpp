@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const char* kFingerPrintName = "DNAFingerPrint";
-constexpr const char* kBaseNodeName = "Tarvo_Base_Node";
 //! Format argument of the host's text conversion (significant digits of a double).
 constexpr int kTextFormat = 6;
 
@@ -380,7 +379,7 @@ hresult CNode::QueryInterface(const char* name, void** out) {
     if (out == nullptr) {
         return henflow::kNoInterface;
     }
-    if (name != nullptr && std::strcmp(name, kBaseNodeName) == 0) {
+    if (name != nullptr && std::strcmp(name, henflow::kBaseNodeName) == 0) {
         *out = static_cast<ICNode*>(this);
         return henflow::kDone;
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/export.h"
@@ -35,6 +36,14 @@ enum HResult : hresult {
     kNoInterface = 2,
     kUnknownValue = 3,
 };
+
+//! The name every node class that answers interface queries answers with the node itself.
+constexpr const char* kBaseNodeName = "Tarvo_Base_Node";
+
+//! Exact, byte-by-byte equality of two texts; false when either is null.
+inline bool sameText(const char* a, const char* b) {
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
 
 //! The fingerprint of a node that has none.
 constexpr unsigned int kNoFingerPrint = 0xFFFFFFFFu;

@@ -11,17 +11,12 @@
 
 namespace {
 
-constexpr const char* kBaseNodeName = "Tarvo_Base_Node";
 constexpr const char* kSplitterView = "ppTee";
 constexpr const char* kMixerView = "ppMixer";
 constexpr const char* kNumberOutName = "NumberOut";
 constexpr const char* kOutletStreamStatusName = "OutletStreamStatus";
 constexpr const char* kPercentSplitFractionName = "PercentSplitFraction";
 constexpr const char* kAssociatedMixerName = "AssociatedMixerName";
-
-bool sameText(const char* a, const char* b) {
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
 
 template <class T>
 void reSize(std::unique_ptr<T[]>& array, int capacity) {
@@ -99,11 +94,11 @@ hresult Splitter::QueryInterface(const char* name, void** out) {
     if (out == nullptr) {
         return henflow::kNoInterface;
     }
-    if (sameText(name, kSplitterView)) {
+    if (henflow::sameText(name, kSplitterView)) {
         *out = static_cast<ISplitter*>(this);
         return henflow::kDone;
     }
-    if (sameText(name, kBaseNodeName)) {
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
         *out = static_cast<ICNode*>(this);
         return henflow::kDone;
     }

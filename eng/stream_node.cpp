@@ -10,13 +10,8 @@
 
 namespace {
 
-constexpr const char* kBaseNodeName = "Tarvo_Base_Node";
 constexpr const char* kSplitterClass = "ppTee";
 constexpr const char* kHenDesignName = "Hen_Design_Class";
-
-bool sameText(const char* a, const char* b) {
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
 
 }  // namespace
 
@@ -211,11 +206,11 @@ hresult StreamNode::QueryInterface(const char* name, void** out) {
     if (out == nullptr) {
         return henflow::kNoInterface;
     }
-    if (sameText(name, henflow::kStreamNodeView)) {
+    if (henflow::sameText(name, henflow::kStreamNodeView)) {
         *out = static_cast<IStreamNode*>(this);
         return henflow::kDone;
     }
-    if (sameText(name, kBaseNodeName)) {
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
         *out = static_cast<ICNode*>(this);
         return henflow::kDone;
     }
@@ -242,10 +237,10 @@ short StreamNode::amIAtTheEdge() {
     // left on its downstream partners.
     ICNode* up = getFirstUpStreamNode();
     ICNode* down = getFirstDownStreamNode();
-    if (up != nullptr && sameText(up->getClassName(), henflow::kStartClass)) {
+    if (up != nullptr && henflow::sameText(up->getClassName(), henflow::kStartClass)) {
         return 1;
     }
-    if (down != nullptr && sameText(down->getClassName(), henflow::kEndClass)) {
+    if (down != nullptr && henflow::sameText(down->getClassName(), henflow::kEndClass)) {
         return 1;
     }
     return 0;
@@ -268,7 +263,7 @@ hresult StreamNode::setSplitFraction(double fraction, char status) {
         return henflow::kFailed;
     }
     ICNode* feed = tee->getFirstUpStreamNode();
-    if (feed == nullptr || !sameText(tee->getClassName(), kSplitterClass)) {
+    if (feed == nullptr || !henflow::sameText(tee->getClassName(), kSplitterClass)) {
         return henflow::kFailed;
     }
     char own = henflow::kStatusUnknown;

@@ -4,15 +4,7 @@
 
 #include "eng/stream_node.h"
 
-namespace {
-
-constexpr const char* kBaseNodeName = "Tarvo_Base_Node";
-
-bool sameText(const char* a, const char* b) {
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 StreamStart::StreamStart(const char* name, const char* className, IHeatIntegrationStream* stream)
     : StreamTerminal(name, className, stream) {}
@@ -26,7 +18,8 @@ hresult StreamStart::QueryInterface(const char* name, void** out) {
     if (out == nullptr) {
         return henflow::kNoInterface;
     }
-    if (sameText(name, henflow::kStartClass) || sameText(name, kBaseNodeName)) {
+    if (henflow::sameText(name, henflow::kStartClass)
+        || henflow::sameText(name, henflow::kBaseNodeName)) {
         *out = static_cast<ICNode*>(this);
         return henflow::kDone;
     }
