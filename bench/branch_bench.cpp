@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "eng/flowsheet.h"
-#include "eng/mixer.h"
-#include "eng/splitter.h"
-#include "eng/stream_node.h"
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/units/mixer.h"
+#include "eng/units/splitter.h"
+#include "eng/units/stream_node.h"
 #include "platform/host/reference_stream.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "eng/flowsheet.h"
-#include "eng/node.h"
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/flowsheet/node.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "eng/flowsheet.h"
-#include "eng/heat_exch.h"
-#include "eng/stream_node.h"
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/exchanger/heat_exch.h"
+#include "eng/units/stream_node.h"
 #include "platform/host/reference_stream.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "eng/node.h"
+#include "eng/flowsheet/node.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eng/heat_exch.h"
+#include "eng/exchanger/heat_exch.h"
 #include "tests/abi/slot_helpers.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "eng/flowsheet.h"
-#include "eng/node.h"
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/flowsheet/node.h"
 #include "tests/abi/slot_helpers.h"
 
 namespace {

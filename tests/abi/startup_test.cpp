@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "eng/flowsheet.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "platform/startup.h"
 
 namespace {

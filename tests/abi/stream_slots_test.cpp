@@ -7,14 +7,14 @@
 #include <initializer_list>
 #include <thread>
 
-#include "eng/dummy_hx.h"
-#include "eng/flowsheet.h"
-#include "eng/mixer.h"
-#include "eng/separator.h"
-#include "eng/splitter.h"
-#include "eng/stream_end.h"
-#include "eng/stream_node.h"
-#include "eng/stream_start.h"
+#include "eng/units/dummy_hx.h"
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/units/mixer.h"
+#include "eng/units/separator.h"
+#include "eng/units/splitter.h"
+#include "eng/units/stream_end.h"
+#include "eng/units/stream_node.h"
+#include "eng/units/stream_start.h"
 #include "platform/startup.h"
 #include "tests/abi/slot_helpers.h"
 

@@ -1,0 +1,324 @@
+// The heat exchanger node: a two-stream exchanger between a hot and a cold pair of stream nodes,
+// also standing for a heater or cooler when one side is a utility stream.
+//
+// One class, its sources split by topic:
+//   heat_exch_model.cpp        construction, variables, connections, queries, property read
+//   heat_exch_film.cpp         shell-and-tube film coefficients, fouling, design parameters
+//   heat_exch_lmtd.cpp         mean temperature difference and overall coefficient
+//   heat_exch_feasibility.cpp  minimum-approach test and its reason
+//   heat_exch_pending.cpp      operations not built yet (balance, correction factor, area,
+//                              cost, rating, cross-pinch loads)
+#pragma once
+
+#include <cstdint>
+
+#include "eng/flowsheet/node.h"
+#include "eng/units/stream_node.h"
+#include "platform/export.h"
+#include "platform/host_stream.h"
+#include "platform/object_model.h"
+
+class CPList;
+class CPValue;
+class IDesignData;
+class IFlowSheet;
+
+//! Side of a stream or of an exchanger end, as a host stream reports it.
+enum SegmentHeatType : std::int32_t {
+    Hot = 0,
+    Cold = 1,
+};
+
+//! The exchanger view. The slot order is a binary interface shared with the host: never reorder,
+//! never insert. No data and no virtual destructor.
+class HENFLOW_API IHeatExch {
+public:
+    virtual void setLoad(double duty, char status) = 0;                      // 0
+    virtual void setHeatExchType(const char* className) = 0;                 // 1
+    virtual void setDTmin(double dtMin) = 0;                                 // 2
+    virtual void setArea() = 0;                                              // 3
+    virtual void GetTHArrayLength(const char* name, int& length) = 0;        // 4
+    virtual void setUCalculationMethod(const char* method) = 0;              // 5
+    virtual void calculateShellAndTubeDesignParameters() = 0;                // 6
+    virtual void StopCalculateArea(char stop) = 0;                           // 7
+    virtual double getLoad() = 0;                                            // 8
+    virtual double getDTmin() = 0;                                           // 9
+    virtual double getArea() = 0;                                            // 10
+    virtual double calculateULogMeanTD(int write) = 0;                       // 11
+    virtual double calculateULMTDBySpec() = 0;                               // 12
+    virtual double calculateAreaFromOverallU() = 0;                          // 13
+    virtual void calculateUoverallClean() = 0;                               // 14
+    virtual double calculateLoadOverLMTD() = 0;                              // 15
+    virtual double calculateFtFactorAndShells(const char* className) = 0;    // 16
+    virtual int IsFiredHeater() = 0;                                         // 17
+    virtual int IsUtilityExch() = 0;                                         // 18
+    virtual int IsHeater() = 0;                                              // 19
+    virtual int IsCooler() = 0;                                              // 20
+    virtual int getStatus() = 0;                                             // 21
+    virtual int calculate(ChangeWhat what) = 0;                              // 22
+    virtual int connectInlet(CNode* node) = 0;                               // 23
+    virtual int connectOutlet(CNode* node) = 0;                              // 24
+    virtual ICNode* getDownStreamNode(ICNode* inlet) = 0;                    // 25
+    virtual ICNode* getUpStreamNode(ICNode* outlet) = 0;                     // 26
+    virtual ICNode* clone(IFlowSheet* sheet) = 0;                            // 27
+    virtual ICNode* getInlet(SegmentHeatType side) = 0;                      // 28
+    virtual ICNode* getOutlet(SegmentHeatType side) = 0;                     // 29
+    virtual hresult QueryInterface(const char* name, void** out) = 0;        // 30
+    virtual hresult getVariableAsDouble(const char* name, double& out) = 0;  // 31
+    virtual hresult addVariable(const char* name, const char* text, char status,
+                                short notify) = 0;  // 32
+    virtual hresult addVariable(const char* name, std::int32_t value, char status,
+                                short notify) = 0;  // 33
+    virtual hresult addVariable(const char* name, double value, char status,
+                                short notify) = 0;                                 // 34
+    virtual hresult GetTHArrayData(const char* name, int index, double& out) = 0;  // 35
+    virtual bool isFeasible() = 0;                                                 // 36
+    virtual char* IsInfeasibleBecause() = 0;                                       // 37
+    virtual const char* UtilityStream() = 0;                                       // 38
+    virtual const char* GetShellSideStream() = 0;                                  // 39
+    virtual const char* GetTubeSideStream() = 0;                                   // 40
+    virtual bool GetOverallUSpec() = 0;                                            // 41
+    virtual void SetOverallUSpec(bool on) = 0;                                     // 42
+    virtual bool GetSimOverallUSpec() = 0;                                         // 43
+    virtual void SetSimOverallUSpec(bool on) = 0;                                  // 44
+    virtual void calculateArea(const char* unused) = 0;                            // 45
+    virtual bool IsCondReb() = 0;                                                  // 46
+    virtual void SetCondReb(bool on) = 0;                                          // 47
+
+protected:
+    IHeatExch() = default;
+    IHeatExch(const IHeatExch&) = default;
+    IHeatExch& operator=(const IHeatExch&) = default;
+    ~IHeatExch() = default;
+};
+
+//! A heat exchanger ("htHeatExchanger", shell and tube) or a counter-current exchanger
+//! ("Tarvo_countercurrent_HX"). Takes one hot and one cold inlet and outlet, each a stream node
+//! bound to a heat-integration host stream.
+class HENFLOW_API HeatExch : public CNode, public IHeatExch {
+public:
+    HeatExch(const char* name, const char* className);
+    ~HeatExch() override;
+
+    HeatExch(const HeatExch&) = delete;
+    HeatExch& operator=(const HeatExch&) = delete;
+
+    // Node operations this class replaces; through either view they reach the same code.
+    int calculate(ChangeWhat what) override;
+    hresult getVariableAsLong(const char* name, std::int32_t& out) override;
+    hresult getVariableAsDouble(const char* name, double& out) override;
+    CPValue* getVariable(const char* name) override;
+    hresult addVariable(const char* name, const char* text, char status, short notify) override;
+    hresult addVariable(const char* name, std::int32_t value, char status, short notify) override;
+    hresult addVariable(const char* name, double value, char status, short notify) override;
+    //! As the node base, and also drops the held handle of a deleted variable, so that no
+    //! handle is left pointing at a freed value.
+    hresult deleteVariable(const char* name) override;
+    ICNode* clone(IFlowSheet* sheet) override;
+    hresult QueryInterface(const char* name, void** out) override;
+    int connectInlet(CNode* node) override;
+    int connectOutlet(CNode* node) override;
+
+    // Exchanger view.
+    void setLoad(double duty, char status) override;
+    void setHeatExchType(const char* className) override;
+    void setDTmin(double dtMin) override;
+    void setArea() override;
+    void GetTHArrayLength(const char* name, int& length) override;
+    void setUCalculationMethod(const char* method) override;
+    void calculateShellAndTubeDesignParameters() override;
+    void StopCalculateArea(char stop) override;
+    double getLoad() override;
+    double getDTmin() override;
+    double getArea() override;
+    double calculateULogMeanTD(int write) override;
+    double calculateULMTDBySpec() override;
+    double calculateAreaFromOverallU() override;
+    void calculateUoverallClean() override;
+    double calculateLoadOverLMTD() override;
+    double calculateFtFactorAndShells(const char* className) override;
+    int IsFiredHeater() override;
+    int IsUtilityExch() override;
+    int IsHeater() override;
+    int IsCooler() override;
+    int getStatus() override;
+    ICNode* getDownStreamNode(ICNode* inlet) override;
+    ICNode* getUpStreamNode(ICNode* outlet) override;
+    ICNode* getInlet(SegmentHeatType side) override;
+    ICNode* getOutlet(SegmentHeatType side) override;
+    hresult GetTHArrayData(const char* name, int index, double& out) override;
+    bool isFeasible() override;
+    char* IsInfeasibleBecause() override;
+    const char* UtilityStream() override;
+    const char* GetShellSideStream() override;
+    const char* GetTubeSideStream() override;
+    bool GetOverallUSpec() override;
+    void SetOverallUSpec(bool on) override;
+    bool GetSimOverallUSpec() override;
+    void SetSimOverallUSpec(bool on) override;
+    void calculateArea(const char* unused) override;
+    bool IsCondReb() override;
+    void SetCondReb(bool on) override;
+
+    //! Heat carried down across each of the host's pinch temperatures, written to
+    //! "CrossPinchLoads". The lists hold pointers to doubles, highest temperature first.
+    void CalculateCrossPinchHeatLoads(CPList* hotPinches, CPList* coldPinches);
+
+protected:
+    using CNode::addVariable;  // the protected find-or-create lookup
+
+    // --- Result writing -------------------------------------------------------------------
+    // Every calculation writes its results through these helpers, never through the exchanger's
+    // own double setter (which starts recalculations for some design inputs) and never by
+    // CPValue::Set on a handle. They refuse NaN and infinity: a non-finite value is never stored.
+
+    //! Writes `value` with `status` through the node write rule (refused when the variable is
+    //! locked, or when status 1 would overwrite status 2; created when missing and the node is
+    //! not locked), without notification. 1 written; 0 refused, also for a non-finite value.
+    hresult writeValue(const char* name, double value, char status);
+    //! writeValue with status 2, the status of every calculated result.
+    hresult writeCalculated(const char* name, double value) { return writeValue(name, value, 2); }
+    //! Sets value and status on `var` directly, skipping the status rule but not the lock.
+    //! 1 written; 0 when var is null or locked or the value is not finite.
+    static hresult writeDirect(CPValue* var, double value, char status);
+    //! Appends one point (a double sub-value) to a profile array. 1 appended; 0 when the array
+    //! is null or locked or the value is not finite.
+    static hresult appendPoint(CPValue* array, double value);
+
+    // --- Reading helpers --------------------------------------------------------------------
+
+    //! The named variable's value as a double, `fallback` when there is no such variable.
+    double readDouble(const char* name, double fallback);
+    //! The named variable's value as an integer, `fallback` when there is no such variable.
+    std::int32_t readLong(const char* name, std::int32_t fallback);
+    //! The stream view of a node, null for a null node or one that is not a stream node.
+    static IStreamNode* streamViewOf(ICNode* node);
+    //! The heat-integration host stream of a node, null when it has no stream view or its view
+    //! is bound to no such stream.
+    static IHeatIntegrationStream* hostStreamOf(ICNode* node);
+    //! The host's design data through parent flowsheet, owner and "Hen_Design_Class"; null
+    //! when any link is missing.
+    IDesignData* designData();
+
+    // --- Stream properties (model) ----------------------------------------------------------
+
+    //! Copies a known split fraction across each side to the end that lacks one and sets
+    //! nHotFlowKnown / nColdFlowKnown.
+    void completeMassBalance();
+    //! Completes the mass balance, then reads the four ends' temperatures, statuses,
+    //! enthalpies, inlet film coefficients and the sides' utility flags and curve point counts.
+    void getInOutProperties();
+    //! Pushes the calculated end temperatures (status 2) to their stream nodes from the working
+    //! enthalpies, hot inlet, hot outlet, cold outlet, cold inlet; 3 on success, else the first
+    //! failing push code (8, 9).
+    int setInOutProperties();
+
+    // --- Energy balance ---------------------------------------------------------------------
+    int energyBalance();
+    void calculateDelT();
+
+    // --- Mean temperature difference and overall coefficient (heat_exch_lmtd.cpp) -----------
+    double calculateULogMeanTDDesign(int write, double* ua);
+    double calculateUoverall();
+    void calculateUAValue();
+
+    // --- Area and shells --------------------------------------------------------------------
+    void calculateParallelShells();
+
+    // --- Film coefficients (heat_exch_film.cpp) ---------------------------------------------
+    void calculateShellAndTubeHTC();
+    double getSideAverageHTC(IHeatIntegrationStream* stream, double upper, double lower,
+                             double splitFraction, const char* sideName);
+    double calculateShellSideHTC(IHeatIntegrationStream* stream, double temperature,
+                                 double splitFraction);
+    double calculateTubeSideHTC(IHeatIntegrationStream* stream, double temperature,
+                                double splitFraction);
+    void calculateFoulingFactor();
+
+    // --- Cost -------------------------------------------------------------------------------
+    double calculateCapitalCost();
+    double calculateAnnualizedCapitalCost();
+    void calculateAdditional();
+    void calculateAdditionalArea();
+    void calculateAdditionalShells();
+    void calculateAdditionalCapitalCost();
+
+    // --- Shading ----------------------------------------------------------------------------
+    void SetUpColours();
+
+    // --- Feasibility (heat_exch_feasibility.cpp) --------------------------------------------
+    //! 1 feasible, 0 infeasible, from the working data as they stand.
+    int checkFeasibility();
+
+    // --- Rating -----------------------------------------------------------------------------
+    int PerformAreaIteration();
+
+    // --- Handles of the item's most used variables (the item owns the values) ---------------
+    CPValue* pDuty = nullptr;
+    CPValue* pSimDuty = nullptr;
+    CPValue* pHTArea = nullptr;
+    CPValue* pOverallHTC = nullptr;
+    CPValue* pSimOverallU = nullptr;
+    CPValue* pSimNShells = nullptr;
+    CPValue* pSimNShellsParallel = nullptr;
+    CPValue* pHXFoulingFactor = nullptr;
+    CPValue* pShellSideHTC = nullptr;
+    CPValue* pTubeSideHTC = nullptr;
+    CPValue* pOverallCleanHTC = nullptr;
+    CPValue* pLMTD = nullptr;
+    CPValue* pDTMin = nullptr;
+    CPValue* pHighEndDelT = nullptr;
+    CPValue* pLowEndDelT = nullptr;
+    CPValue* pCapitalCost = nullptr;
+    CPValue* pAnnualizedCapitalCost = nullptr;
+    CPValue* pTotalNShells = nullptr;
+    CPValue* pFtFactor = nullptr;
+    CPValue* pSpecStatus = nullptr;
+    CPValue* pULogMeanTD = nullptr;
+
+    // --- Caches of the input flags ---------------------------------------------------------
+    bool bOverallUSpec = false;     //!< "OverallUSpec": the overall coefficient is an input
+    bool bSimOverallUSpec = false;  //!< "SimOverallUSpec"
+    bool bCondReb = false;          //!< "CondRebSpec"
+
+    // --- Working copy of the four ends (statuses 0 unknown, 1 specified, 2 calculated) -------
+    char nHotInTempStatus = 0;
+    char nHotOutTempStatus = 0;
+    char nColdInTempStatus = 0;
+    char nColdOutTempStatus = 0;
+    char nDutyStatus = 0;  //!< status of "Duty" as last read
+    char nAreaStatus = 0;  //!< status of "HTArea" as last read
+    double dHotInTemp = 0.0;
+    double dHotOutTemp = 0.0;
+    double dColdInTemp = 0.0;
+    double dColdOutTemp = 0.0;
+    double dHotInEnthalpy = 0.0;
+    double dHotOutEnthalpy = 0.0;
+    double dColdInEnthalpy = 0.0;
+    double dColdOutEnthalpy = 0.0;
+    double dHotInHTC = 0.0;   //!< film coefficient of the hot inlet node
+    double dColdInHTC = 0.0;  //!< film coefficient of the cold inlet node
+    double dDuty = 0.0;
+    double dArea = 0.0;
+    double dHighEndDelT = 0.0;  //!< hot inlet - cold outlet, as last computed
+    double dLowEndDelT = 0.0;   //!< hot outlet - cold inlet, as last computed
+    std::int32_t nHotIsUtility = 0;
+    std::int32_t nColdIsUtility = 0;
+    std::int32_t nHotCurvePoints = 0;   //!< temperature points of the hot host stream
+    std::int32_t nColdCurvePoints = 0;  //!< temperature points of the cold host stream
+    std::int32_t nHotFlowKnown = 1;     //!< the hot side's split fraction is known
+    std::int32_t nColdFlowKnown = 1;    //!< the cold side's split fraction is known
+    bool bColoursReady = false;         //!< "HotShadeIt"/"ColdShadeIt" are up to date
+    char bStopCalculateArea = 0;        //!< non-zero: area, shell, cost and LMTD work suspended
+    CPString strUCalculationMethod;     //!< "StreamBased" or "FlowCorrecBased"
+
+private:
+    //! The handle member that caches the named variable, null for other names.
+    CPValue** handleFor(const char* name);
+    //! Shared body of connectInlet / connectOutlet.
+    int connectEnd(CNode* node, bool inlet);
+    //! Shared body of getInlet / getOutlet.
+    ICNode* endOnSide(SegmentHeatType side, bool inlet);
+    //! Shared body of getUpStreamNode / getDownStreamNode.
+    ICNode* partnerOf(ICNode* node, bool upstream);
+};

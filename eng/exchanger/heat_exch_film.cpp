@@ -1,0 +1,226 @@
+// Shell-and-tube film coefficients of the exchanger, its fouling resistance and design geometry.
+// The correlations are the kernels of kernels/film.h; this file assigns the sides, reads the
+// streams' properties in the host's units, converts them once and writes the results.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "eng/exchanger/heat_exch.h"
+#include "kernels/film.h"
+
+namespace {
+
+namespace hx = henflow::hx;
+
+//! Which stream node is on which side of a shell-and-tube exchanger.
+struct ShellTubeEnds {
+    ICNode* shellIn;
+    ICNode* shellOut;
+    ICNode* tubeIn;
+    ICNode* tubeOut;
+};
+
+//! A stream node's double variable, `fallback` when the node or the variable is missing.
+double nodeValue(ICNode* node, const char* name, double fallback) {
+    double value = fallback;
+    if (node != nullptr) {
+        node->getVariableAsDouble(name, value);
+    }
+    return value;
+}
+
+//! The host's index-0 value of that name, 0 when the host delivers none and leaves it alone.
+double hostValue(IHeatIntegrationStream* stream, const char* name) {
+    double value = 0.0;
+    stream->getValue(name, &value, 0);
+    return value;
+}
+
+bool notAvailable(double hostValue) { return hostValue == henflow::kHostNotAvailable; }
+
+//! A film coefficient in the host's unit, or the "missing" coefficient.
+double toHostCoefficient(const std::optional<double>& h) {
+    return h ? *h / hx::kHostCoefficientToWPerM2K : hx::kMissingFilmCoefficient;
+}
+
+//! Non-zero "ShellSideIsHot": the hot stream flows in the shell, the cold one in the tubes.
+ShellTubeEnds assignSides(bool shellSideIsHot, HeatExch& exchanger) {
+    const SegmentHeatType shell = shellSideIsHot ? Hot : Cold;
+    const SegmentHeatType tube = shellSideIsHot ? Cold : Hot;
+    return {exchanger.getInlet(shell), exchanger.getOutlet(shell), exchanger.getInlet(tube),
+            exchanger.getOutlet(tube)};
+}
+
+}  // namespace
+
+void HeatExch::calculateShellAndTubeHTC() {
+    const bool shellIsHot = readLong("ShellSideIsHot", 1) != 0;
+    const ShellTubeEnds ends = assignSides(shellIsHot, *this);
+    const double shellTemp = nodeValue(ends.shellIn, "Temperature", 0.0);
+    const double shellSplit = nodeValue(ends.shellIn, "SplitFraction", 1.0);
+    const double tubeTemp = nodeValue(ends.tubeIn, "Temperature", 0.0);
+    const double tubeSplit = nodeValue(ends.tubeIn, "SplitFraction", 1.0);
+    IHeatIntegrationStream* shellStream = hostStreamOf(ends.shellIn);
+    IHeatIntegrationStream* tubeStream = hostStreamOf(ends.tubeIn);
+
+    // A side without an inlet bound to a host stream has no properties to work from: its
+    // coefficient is left as it was.
+    if (shellStream != nullptr) {
+        double hs = 0.0;
+        if (shellStream->getPointCount() == 1) {
+            hs = calculateShellSideHTC(shellStream, shellTemp, shellSplit);
+        } else {
+            const bool hot = readLong("ShellSideIsHot", 1) != 0;
+            const double outTemp = nodeValue(ends.shellOut, "Temperature", 0.0);
+            hs = hot ? getSideAverageHTC(shellStream, shellTemp, outTemp, shellSplit, "Shell")
+                     : getSideAverageHTC(shellStream, outTemp, shellTemp, shellSplit, "Shell");
+        }
+        writeCalculated("ShellSideHTC", hs);
+    }
+    if (tubeStream != nullptr) {
+        double ht = 0.0;
+        if (tubeStream->getPointCount() == 1) {
+            ht = calculateTubeSideHTC(tubeStream, tubeTemp, tubeSplit);
+        } else {
+            const bool tubeIsCold = readLong("ShellSideIsHot", 1) != 0;
+            const double outTemp = nodeValue(ends.tubeOut, "Temperature", 0.0);
+            ht = tubeIsCold ? getSideAverageHTC(tubeStream, outTemp, tubeTemp, tubeSplit, "Tube")
+                            : getSideAverageHTC(tubeStream, tubeTemp, outTemp, tubeSplit, "Tube");
+        }
+        writeCalculated("TubeSideHTC", ht);
+    }
+}
+
+double HeatExch::getSideAverageHTC(IHeatIntegrationStream* stream, double upper, double lower,
+                                   double splitFraction, const char* sideName) {
+    if (stream == nullptr) {
+        return 0.0;
+    }
+    // Only the points strictly inside the range are kept: the count is the host's, and memory
+    // is not taken for points that the average does not use.
+    const int count = stream->getPointCount();
+    std::vector<double> points;
+    for (int i = 0; i < count; ++i) {
+        double t = 0.0;
+        stream->getValue("Temperature", &t, i);
+        if (std::isless(lower, t) && std::isless(t, upper)) {
+            points.push_back(t);
+        }
+    }
+    const bool shell = sideName != nullptr && std::strcmp(sideName, "Shell") == 0;
+    const bool tube = sideName != nullptr && std::strcmp(sideName, "Tube") == 0;
+    return hx::averageOverTemperaturePoints(upper, lower, points, stream->getSide(), [&](double t) {
+        if (shell) {
+            return calculateShellSideHTC(stream, t, splitFraction);
+        }
+        return tube ? calculateTubeSideHTC(stream, t, splitFraction) : 0.0;
+    });
+}
+
+double HeatExch::calculateShellSideHTC(IHeatIntegrationStream* stream, double temperature,
+                                       double splitFraction) {
+    const double diameter = readDouble("ShellDiameter", 0.0);
+    if (diameter == 0.0 || stream == nullptr) {
+        return hx::kMissingFilmCoefficient;
+    }
+    const double massFlow = hostValue(stream, "MassFlow");
+    const double k = stream->propertyAt(temperature, "ThermalConductivity");
+    const double mu = stream->propertyAt(temperature, "Viscosity");
+    const double cp = stream->propertyAt(temperature, "SpecificHeat");
+    if (notAvailable(massFlow) || notAvailable(k) || notAvailable(mu) || notAvailable(cp)) {
+        return hx::kMissingFilmCoefficient;
+    }
+    return toHostCoefficient(hx::shellSideHtc(diameter, massFlow * splitFraction, k,
+                                              hx::kHostViscosityToPaS * mu,
+                                              hx::kHostSpecificHeatToJPerKgK * cp));
+}
+
+double HeatExch::calculateTubeSideHTC(IHeatIntegrationStream* stream, double temperature,
+                                      double splitFraction) {
+    const double tubes = readDouble("NumberOfTubes", 0.0);
+    const double passes = readDouble("TubePasses", 0.0);
+    if (tubes == 0.0 || passes == 0.0 || stream == nullptr) {
+        return hx::kMissingFilmCoefficient;
+    }
+    const double massFlow = hostValue(stream, "MassFlow");
+    const double k = stream->propertyAt(temperature, "ThermalConductivity");
+    const double mu = stream->propertyAt(temperature, "Viscosity");
+    const double cp = stream->propertyAt(temperature, "SpecificHeat");
+    if (notAvailable(massFlow) || notAvailable(k) || notAvailable(mu) || notAvailable(cp)) {
+        return hx::kMissingFilmCoefficient;
+    }
+    return toHostCoefficient(hx::tubeSideHtc(tubes, passes, massFlow * splitFraction, k,
+                                             hx::kHostViscosityToPaS * mu,
+                                             hx::kHostSpecificHeatToJPerKgK * cp));
+}
+
+void HeatExch::calculateFoulingFactor() {
+    const double observed = readDouble("ObservedHTC", 0.0);
+    calculateUoverallClean();
+    const double clean = readDouble("OverallCleanHTC", 0.0);
+    // With either coefficient 0 there is nothing to derive: the previous resistance stays.
+    if (const std::optional<double> rf = hx::foulingResistance(observed, clean)) {
+        writeCalculated("HXFoulingFactor", *rf);
+    }
+}
+
+void HeatExch::calculateShellAndTubeDesignParameters() {
+    const ShellTubeEnds ends = assignSides(readLong("ShellSideIsHot", 1) != 0, *this);
+
+    // Writes a design result with status 1 straight onto the value (no recalculation of the film
+    // coefficients follows), unless the value is locked or already calculated.
+    auto writeDesign = [this](const char* name, double value) {
+        char status = 0;
+        if (getVariableStatus(name, status) != henflow::kDone
+            || status == henflow::kStatusCalculated) {
+            return;
+        }
+        writeDirect(getVariable(name), value, henflow::kStatusSpecified);
+    };
+    struct Flow {
+        bool usable;
+        double massFlow, density, velocity;
+    };
+    auto flowOf = [](ICNode* inlet, IHeatIntegrationStream* stream) -> Flow {
+        if (stream == nullptr) {
+            return {false, 0.0, 0.0, 0.0};
+        }
+        const double temperature = nodeValue(inlet, "Temperature", 0.0);
+        const double velocity = hostValue(stream, "Velocity");
+        const double density = stream->propertyAt(temperature, "MassDensity");
+        const double massFlow = hostValue(stream, "MassFlow");
+        const double split = nodeValue(inlet, "SplitFraction", 1.0);
+        const bool usable =
+            !notAvailable(velocity) && !notAvailable(density) && !notAvailable(massFlow);
+        return {usable, split * massFlow, density, velocity};
+    };
+
+    const Flow shell = flowOf(ends.shellIn, hostStreamOf(ends.shellIn));
+    if (shell.usable) {
+        if (const std::optional<double> d =
+                hx::shellDiameterForVelocity(shell.massFlow, shell.density, shell.velocity)) {
+            writeDesign("ShellDiameter", *d);
+        }
+    }
+    const Flow tube = flowOf(ends.tubeIn, hostStreamOf(ends.tubeIn));
+    if (tube.usable) {
+        if (const std::optional<double> n =
+                hx::tubeCountForVelocity(tube.massFlow, tube.density, tube.velocity)) {
+            writeDesign("NumberOfTubes", *n);
+        }
+    }
+}
+
+const char* HeatExch::GetShellSideStream() {
+    const ShellTubeEnds ends = assignSides(readLong("ShellSideIsHot", 1) != 0, *this);
+    IHeatIntegrationStream* stream = hostStreamOf(ends.shellIn);
+    return stream != nullptr ? stream->getStreamName() : nullptr;
+}
+
+const char* HeatExch::GetTubeSideStream() {
+    const ShellTubeEnds ends = assignSides(readLong("ShellSideIsHot", 1) != 0, *this);
+    IHeatIntegrationStream* stream = hostStreamOf(ends.tubeIn);
+    return stream != nullptr ? stream->getStreamName() : nullptr;
+}

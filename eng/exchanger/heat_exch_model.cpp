@@ -1,0 +1,677 @@
+// The heat exchanger node: its variable table, connections, variable access, input
+// flags, kind and utility queries, and the read and push of the four end stream nodes.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/exchanger/heat_exch.h"
+#include "platform/design_data.h"
+#include "platform/fs_owner.h"
+
+namespace {
+
+constexpr char kCounterCurrentClass[] = "Tarvo_countercurrent_HX";
+constexpr char kShellAndTubeClass[] = "htHeatExchanger";
+constexpr char kStreamViewName[] = "ppMaterialStream";
+
+//! "HXType" of each kind.
+constexpr std::int32_t kCounterCurrentType = 0;
+constexpr std::int32_t kShellAndTubeType = 1;
+
+//! Kind code of a utility host stream.
+constexpr int kUtilityKind = 1;
+
+//! The split fraction of a stream node when its status says it is known.
+bool knownSplitFraction(ICNode* node, double& value) {
+    if (node == nullptr) {
+        return false;
+    }
+    char status = 0;
+    if (node->getVariableStatus("SplitFraction", status) != henflow::kDone || status == 0) {
+        return false;
+    }
+    double fraction = 0.0;
+    node->getVariableAsDouble("SplitFraction", fraction);
+    value = fraction;
+    return true;
+}
+
+//! Copies a known split fraction from one end of a side to the other; true when either is known.
+bool balanceSide(ICNode* inlet, ICNode* outlet) {
+    double inFraction = 0.0;
+    double outFraction = 0.0;
+    const bool inKnown = knownSplitFraction(inlet, inFraction);
+    const bool outKnown = knownSplitFraction(outlet, outFraction);
+    // A non-finite fraction is never copied: it would spread a corrupt value along the side.
+    if (inKnown && !outKnown && outlet != nullptr && std::isfinite(inFraction)) {
+        outlet->addVariable("SplitFraction", inFraction, henflow::kStatusCalculated, 0);
+    } else if (!inKnown && outKnown && inlet != nullptr && std::isfinite(outFraction)) {
+        inlet->addVariable("SplitFraction", outFraction, henflow::kStatusCalculated, 0);
+    }
+    return inKnown || outKnown;
+}
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------------------
+
+HeatExch::HeatExch(const char* name, const char* className) : CNode(name, className) {
+    // Results and working variables, created empty; the handles refer to the item's values.
+    pDuty = addVariable("Duty");
+    pSimDuty = addVariable("SimDuty");
+    pHTArea = addVariable("HTArea");
+    pOverallHTC = addVariable("OverallHTC");
+    pSimOverallU = addVariable("SimOverallU");
+    pSimNShells = addVariable("SimNShells");
+    pSimNShellsParallel = addVariable("SimNShellsParallel");
+    pLMTD = addVariable("LMTD");
+    pFtFactor = addVariable("FtFactor");
+    pSpecStatus = addVariable("SpecStatus");
+    pDTMin = addVariable("DTMin");
+    pHighEndDelT = addVariable("HighEndDelT");
+    pLowEndDelT = addVariable("LowEndDelT");
+    pCapitalCost = addVariable("CapitalCost");
+    pAnnualizedCapitalCost = addVariable("AnnualizedCapitalCost");
+    pULogMeanTD = addVariable("ULogMeanTD");
+    pShellSideHTC = addVariable("ShellSideHTC");
+    pTubeSideHTC = addVariable("TubeSideHTC");
+    pOverallCleanHTC = addVariable("OverallCleanHTC");
+    pHXFoulingFactor = addVariable("HXFoulingFactor");
+    if (pHXFoulingFactor != nullptr) {
+        pHXFoulingFactor->Set(0.0);
+        pHXFoulingFactor->_set_nDefStatus(henflow::kStatusSpecified);
+    }
+
+    // Inputs and flags with their defaults, through the node base's setter (the exchanger's own
+    // double setter would start recalculations for some of them).
+    CNode::addVariable("OverallUSpec", 0.0, 1, 0);
+    CNode::addVariable("SimOverallUSpec", 0.0, 1, 0);
+    CNode::addVariable("CondRebSpec", 0.0, 1, 0);
+    CNode::addVariable("ShellSideIsHot", std::int32_t{1}, 1, 0);
+    CNode::addVariable("ObservedHTC", 0.0, 0, 0);
+    CNode::addVariable("ShellDiameter", 0.0, 1, 0);
+    CNode::addVariable("NumberOfTubes", 0.0, 1, 0);
+    CNode::addVariable("TubePasses", 2.0, 1, 0);
+    CNode::addVariable("HTMaxAreaShell", 500.0, 1, 0);
+    CNode::addVariable("MaxSpareArea", 0.0, 0, 0);
+    CNode::addVariable("MaxNewArea", 10000.0, 0, 0);
+    CNode::addVariable("ExArea", 0.0, 0, 0);
+    CNode::addVariable("UnusedArea", 0.0, 0, 0);
+    CNode::addVariable("UnsedSpareArea", 0.0, 0, 0);
+    CNode::addVariable("AddArea", 0.0, 0, 0);
+    CNode::addVariable("AreaMinimum", std::int32_t{0}, 1, 0);
+    CNode::addVariable("HeatExchangerConfiguration", 0.0, 1, 0);
+    CNode::addVariable("MaxDuty", 0.0, 0, 0);
+    CNode::addVariable("ShellsInSeriesSpecified", std::int32_t{0}, 1, 0);
+    CNode::addVariable("ShellsInParallelSpecified", std::int32_t{0}, 1, 0);
+    pTotalNShells = addVariable("TotalNShells");
+    addVariable("NShellsInSeries");
+    addVariable("NShellsInParallel");
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(std::int32_t{0}, 0);
+    }
+    CNode::addVariable("HXType", kShellAndTubeType, 1, 0);
+
+    strUCalculationMethod = "StreamBased";
+}
+
+HeatExch::~HeatExch() = default;
+
+// --- Identity -------------------------------------------------------------------------------
+
+hresult HeatExch::QueryInterface(const char* name, void** out) {
+    if (out == nullptr) {
+        return henflow::kNoInterface;
+    }
+    if (henflow::sameText(name, kCounterCurrentClass)
+        || henflow::sameText(name, kShellAndTubeClass)) {
+        *out = static_cast<IHeatExch*>(this);
+        return henflow::kDone;
+    }
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
+        *out = static_cast<ICNode*>(this);
+        return henflow::kDone;
+    }
+    *out = nullptr;
+    return henflow::kNoInterface;
+}
+
+ICNode* HeatExch::clone(IFlowSheet* sheet) {
+    auto* copy = new HeatExch(getName(), getClassName());
+    cloneValues(copy);
+    if (sheet != nullptr) {
+        sheet->addNode(copy);
+    }
+    copy->SetOverallUSpec(bOverallUSpec);
+    copy->SetSimOverallUSpec(bSimOverallUSpec);
+    if (readLong("SimOverallUSpec", 0) == 1) {
+        copy->CNode::addVariable("SimOverallUSpec", std::int32_t{1}, 1, 0);
+        copy->CNode::addVariable("OverallUSpec", std::int32_t{1}, 1, 0);
+        copy->SetOverallUSpec(true);
+        copy->SetSimOverallUSpec(true);
+        const double simU = readDouble("SimOverallU", 0.0);
+        if (simU > 0.0) {
+            copy->writeValue("OverallHTC", simU, henflow::kStatusSpecified);
+        }
+    }
+    if (readLong("OverallUSpec", 0) == 1) {
+        copy->CNode::addVariable("OverallUSpec", std::int32_t{1}, 1, 0);
+        copy->SetOverallUSpec(true);
+    }
+    return copy;
+}
+
+// --- Variables ------------------------------------------------------------------------------
+
+CPValue** HeatExch::handleFor(const char* name) {
+    struct Held {
+        const char* name;
+        CPValue* HeatExch::*member;
+    };
+    static const Held kHeld[] = {
+        {"Duty", &HeatExch::pDuty},
+        {"HTArea", &HeatExch::pHTArea},
+        {"LMTD", &HeatExch::pLMTD},
+        {"FtFactor", &HeatExch::pFtFactor},
+        {"HighEndDelT", &HeatExch::pHighEndDelT},
+        {"LowEndDelT", &HeatExch::pLowEndDelT},
+        {"SpecStatus", &HeatExch::pSpecStatus},
+        {"OverallHTC", &HeatExch::pOverallHTC},
+        {"SimDuty", &HeatExch::pSimDuty},
+        {"SimOverallU", &HeatExch::pSimOverallU},
+        {"SimNShells", &HeatExch::pSimNShells},
+        {"SimNShellsParallel", &HeatExch::pSimNShellsParallel},
+        {"HXFoulingFactor", &HeatExch::pHXFoulingFactor},
+        {"ShellSideHTC", &HeatExch::pShellSideHTC},
+        {"TubeSideHTC", &HeatExch::pTubeSideHTC},
+        {"OverallCleanHTC", &HeatExch::pOverallCleanHTC},
+        {"DTMin", &HeatExch::pDTMin},
+        {"CapitalCost", &HeatExch::pCapitalCost},
+        {"AnnualizedCapitalCost", &HeatExch::pAnnualizedCapitalCost},
+        {"TotalNShells", &HeatExch::pTotalNShells},
+        {"ULogMeanTD", &HeatExch::pULogMeanTD},
+    };
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (const Held& held : kHeld) {
+        if (std::strcmp(name, held.name) == 0) {
+            return &(this->*held.member);
+        }
+    }
+    return nullptr;
+}
+
+CPValue* HeatExch::getVariable(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    // The most used results are answered from their handles, without asking the item.
+    static const char* const kDirect[] = {"Duty",        "HTArea",     "LMTD",       "FtFactor",
+                                          "HighEndDelT", "LowEndDelT", "SpecStatus", "OverallHTC"};
+    for (const char* direct : kDirect) {
+        if (std::strcmp(name, direct) == 0) {
+            CPValue** handle = handleFor(name);
+            if (*handle == nullptr) {
+                // Deleted through the node earlier: take up a value created since, if any.
+                *handle = CNode::getVariable(name);
+            }
+            return *handle;
+        }
+    }
+    return CNode::getVariable(name);
+}
+
+hresult HeatExch::deleteVariable(const char* name) {
+    CPValue** handle = handleFor(name);
+    const hresult result = CNode::deleteVariable(name);
+    if (result == henflow::kDone && handle != nullptr) {
+        *handle = nullptr;
+    }
+    return result;
+}
+
+hresult HeatExch::getVariableAsLong(const char* name, std::int32_t& out) {
+    if (!bColoursReady
+        && (henflow::sameText(name, "HotShadeIt") || henflow::sameText(name, "ColdShadeIt"))) {
+        SetUpColours();
+    }
+    return CNode::getVariableAsLong(name, out);
+}
+
+hresult HeatExch::getVariableAsDouble(const char* name, double& out) {
+    return CNode::getVariableAsDouble(name, out);
+}
+
+hresult HeatExch::addVariable(const char* name, const char* text, char status, short notify) {
+    return CNode::addVariable(name, text, status, notify);
+}
+
+hresult HeatExch::addVariable(const char* name, std::int32_t value, char status, short notify) {
+    return CNode::addVariable(name, value, status, notify);
+}
+
+hresult HeatExch::addVariable(const char* name, double value, char status, short notify) {
+    // NaN or infinity from the host is refused like any other invalid write.
+    if (name == nullptr || !std::isfinite(value)) {
+        return henflow::kFailed;
+    }
+    // Observed and clean coefficients: the fouling resistance follows. The host is not told.
+    if (henflow::sameText(name, "ObservedHTC") || henflow::sameText(name, "OverallCleanHTC")) {
+        CNode::addVariable(name, value, status, 0);
+        calculateFoulingFactor();
+        return henflow::kFailed;
+    }
+    // Shell-and-tube geometry: the film coefficients follow.
+    if (henflow::sameText(name, "ShellDiameter") || henflow::sameText(name, "NumberOfTubes")
+        || henflow::sameText(name, "TubePasses")) {
+        CNode::addVariable(name, value, status, 0);
+        calculateShellAndTubeHTC();
+        return henflow::kFailed;
+    }
+    // Retrofit limits: the additional area, shells and costs follow.
+    if (henflow::sameText(name, "MaxSpareArea") || henflow::sameText(name, "MaxNewArea")) {
+        const hresult written = CNode::addVariable(name, value, status, 0);
+        if (written == henflow::kDone && bStopCalculateArea == 0) {
+            calculateAdditionalArea();
+            calculateAdditionalShells();
+            calculateAdditionalCapitalCost();
+            calculateAnnualizedCapitalCost();
+        }
+        return written == henflow::kDone ? henflow::kDone : henflow::kFailed;
+    }
+    return CNode::addVariable(name, value, status, notify);
+}
+
+void HeatExch::GetTHArrayLength(const char* name, int& length) { length = getSubvarCount(name); }
+
+hresult HeatExch::GetTHArrayData(const char* name, int index, double& out) {
+    CPValue* array = getVariable(name);
+    if (array == nullptr || index < 0 || index >= array->GetSubvalueCount()) {
+        return henflow::kFailed;
+    }
+    CPValue* point = array->GetSubvalueByIndex(index);
+    if (point == nullptr) {
+        return henflow::kFailed;
+    }
+    out = point->GetAsDouble();
+    return henflow::kDone;
+}
+
+// --- Result writing and reading helpers -----------------------------------------------------
+
+hresult HeatExch::writeValue(const char* name, double value, char status) {
+    if (!std::isfinite(value)) {
+        return henflow::kFailed;
+    }
+    return CNode::addVariable(name, value, status, 0);
+}
+
+hresult HeatExch::writeDirect(CPValue* var, double value, char status) {
+    if (var == nullptr || var->_get_nLockStatus() != 0 || !std::isfinite(value)) {
+        return henflow::kFailed;
+    }
+    var->Set(value);
+    var->_set_nDefStatus(static_cast<unsigned char>(status));
+    return henflow::kDone;
+}
+
+hresult HeatExch::appendPoint(CPValue* array, double value) {
+    // A locked array is one the run could neither delete nor reset: adding to it would change a
+    // locked value and let it grow by a profile on every run.
+    if (array == nullptr || array->_get_nLockStatus() != 0 || !std::isfinite(value)) {
+        return henflow::kFailed;
+    }
+    auto* point = new CPValue();
+    point->Set(value);
+    array->AddSubvalue(point);
+    return henflow::kDone;
+}
+
+double HeatExch::readDouble(const char* name, double fallback) {
+    double value = fallback;
+    getVariableAsDouble(name, value);
+    return value;
+}
+
+std::int32_t HeatExch::readLong(const char* name, std::int32_t fallback) {
+    std::int32_t value = fallback;
+    getVariableAsLong(name, value);
+    return value;
+}
+
+IStreamNode* HeatExch::streamViewOf(ICNode* node) {
+    if (node == nullptr) {
+        return nullptr;
+    }
+    void* view = nullptr;
+    if (node->QueryInterface(kStreamViewName, &view) != henflow::kDone) {
+        return nullptr;
+    }
+    return static_cast<IStreamNode*>(view);
+}
+
+IHeatIntegrationStream* HeatExch::hostStreamOf(ICNode* node) {
+    IStreamNode* view = streamViewOf(node);
+    return view != nullptr ? view->getParentPIStream() : nullptr;
+}
+
+IDesignData* HeatExch::designData() { return henflow::designDataOf(pParent); }
+
+// --- Connections ----------------------------------------------------------------------------
+
+int HeatExch::connectEnd(CNode* node, bool inlet) {
+    IHeatIntegrationStream* stream = hostStreamOf(node);
+    if (stream == nullptr) {
+        return 0;
+    }
+    const short count = inlet ? getUpStreamNodeCount() : getDownStreamNodeCount();
+    if (count >= 2) {
+        return 0;
+    }
+    if (count == 1) {
+        // The two inlets (outlets) must be one hot and one cold.
+        IHeatIntegrationStream* existing =
+            hostStreamOf(inlet ? getFirstUpStreamNode() : getFirstDownStreamNode());
+        if (existing != nullptr && existing->getSide() == stream->getSide()) {
+            return 0;
+        }
+    }
+    // The link's own result is passed on: a connection the host did not record is not success.
+    return inlet ? CNode::connectInlet(node) : CNode::connectOutlet(node);
+}
+
+int HeatExch::connectInlet(CNode* node) { return connectEnd(node, true); }
+
+int HeatExch::connectOutlet(CNode* node) { return connectEnd(node, false); }
+
+ICNode* HeatExch::endOnSide(SegmentHeatType side, bool inlet) {
+    const short count = inlet ? getUpStreamNodeCount() : getDownStreamNodeCount();
+    ICNode* first = inlet ? getFirstUpStreamNode() : getFirstDownStreamNode();
+    if (first != nullptr) {
+        IHeatIntegrationStream* stream = hostStreamOf(first);
+        if (stream != nullptr && stream->getSide() == side) {
+            return first;
+        }
+    }
+    if (count == 2) {
+        return inlet ? getNextUpStreamNode() : getNextDownStreamNode();
+    }
+    return nullptr;
+}
+
+ICNode* HeatExch::getInlet(SegmentHeatType side) { return endOnSide(side, true); }
+
+ICNode* HeatExch::getOutlet(SegmentHeatType side) { return endOnSide(side, false); }
+
+ICNode* HeatExch::partnerOf(ICNode* node, bool upstream) {
+    IHeatIntegrationStream* own = hostStreamOf(node);
+    if (own == nullptr) {
+        // A node without a host stream has no side, so no partner on its side.
+        return nullptr;
+    }
+    ICNode* first = upstream ? getFirstUpStreamNode() : getFirstDownStreamNode();
+    if (first != nullptr) {
+        IHeatIntegrationStream* stream = hostStreamOf(first);
+        if (stream != nullptr && first->getDNAFingerPrint() != node->getDNAFingerPrint()
+            && stream->getSide() == own->getSide()) {
+            return first;
+        }
+    }
+    return upstream ? getNextUpStreamNode() : getNextDownStreamNode();
+}
+
+ICNode* HeatExch::getUpStreamNode(ICNode* outlet) { return partnerOf(outlet, true); }
+
+ICNode* HeatExch::getDownStreamNode(ICNode* inlet) { return partnerOf(inlet, false); }
+
+// --- Input flags ----------------------------------------------------------------------------
+
+bool HeatExch::GetOverallUSpec() {
+    bOverallUSpec = readLong("OverallUSpec", 0) != 0;
+    return bOverallUSpec;
+}
+
+void HeatExch::SetOverallUSpec(bool on) {
+    bOverallUSpec = on;
+    writeValue("OverallUSpec", on ? 1.0 : 0.0, henflow::kStatusSpecified);
+    // Whether given or not, the coefficient now counts as an input. Only its definition status
+    // changes, directly on the value; a lock still makes it report 2 until it is lifted.
+    CPValue* overallU = getVariable("OverallHTC");
+    if (overallU != nullptr) {
+        overallU->_set_nDefStatus(henflow::kStatusSpecified);
+    }
+}
+
+bool HeatExch::GetSimOverallUSpec() {
+    bSimOverallUSpec = readLong("SimOverallUSpec", 0) != 0;
+    return bSimOverallUSpec;
+}
+
+void HeatExch::SetSimOverallUSpec(bool on) {
+    bSimOverallUSpec = on;
+    writeValue("SimOverallUSpec", on ? 1.0 : 0.0, henflow::kStatusSpecified);
+}
+
+bool HeatExch::IsCondReb() {
+    bCondReb = readLong("CondRebSpec", 0) != 0;
+    return bCondReb;
+}
+
+void HeatExch::SetCondReb(bool on) {
+    bCondReb = on;
+    writeValue("CondRebSpec", on ? 1.0 : 0.0, henflow::kStatusSpecified);
+}
+
+// --- Kind and utilities ---------------------------------------------------------------------
+
+void HeatExch::setHeatExchType(const char* className) {
+    char typeStatus = 0;
+    getVariableStatus("HXType", typeStatus);
+    if (typeStatus == henflow::kStatusCalculated) {
+        return;
+    }
+    std::int32_t type = 0;
+    if (henflow::sameText(className, kCounterCurrentClass)) {
+        type = kCounterCurrentType;
+    } else if (henflow::sameText(className, kShellAndTubeClass)) {
+        type = kShellAndTubeType;
+    } else {
+        return;
+    }
+    CNode::addVariable("HXType", type, henflow::kStatusSpecified, 0);
+
+    getInOutProperties();
+    char status = 0;
+    getVariableStatus("Duty", status);
+    nDutyStatus = status;
+    status = 0;
+    getVariableStatus("HTArea", status);
+    nAreaStatus = status;
+    // Calculated results belong to the old kind; specified ones stay.
+    if (nAreaStatus == henflow::kStatusCalculated) {
+        writeValue("HTArea", 0.0, henflow::kStatusUnknown);
+    }
+    if (nDutyStatus == henflow::kStatusCalculated) {
+        writeValue("Duty", 0.0, henflow::kStatusUnknown);
+    }
+    // The next energy balance runs in full.
+    CNode::addVariable("SpecStatus", std::int32_t{0}, henflow::kStatusUnknown, 0);
+    if (pParent != nullptr) {
+        pParent->notify();
+    }
+}
+
+int HeatExch::IsHeater() {
+    IHeatIntegrationStream* stream = hostStreamOf(getInlet(Hot));
+    return stream != nullptr && stream->getKind() == kUtilityKind ? 1 : 0;
+}
+
+int HeatExch::IsCooler() {
+    IHeatIntegrationStream* stream = hostStreamOf(getInlet(Cold));
+    return stream != nullptr && stream->getKind() == kUtilityKind ? 1 : 0;
+}
+
+int HeatExch::IsUtilityExch() { return IsHeater() != 0 || IsCooler() != 0 ? 1 : 0; }
+
+int HeatExch::IsFiredHeater() {
+    const double configuration = readDouble("HeatExchangerConfiguration", 0.0);
+    // Truncation of a value outside the integer range (or NaN) is undefined; such a value is
+    // not a configuration code.
+    if (!std::isfinite(configuration)
+        || std::fabs(configuration) >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return 0;
+    }
+    return static_cast<int>(configuration);
+}
+
+const char* HeatExch::UtilityStream() {
+    for (SegmentHeatType side : {Hot, Cold}) {
+        IHeatIntegrationStream* stream = hostStreamOf(getInlet(side));
+        if (stream != nullptr && stream->getKind() == kUtilityKind) {
+            const char* name = stream->getStreamName();
+            if (name != nullptr) {
+                return name;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// --- Load, minimum approach, area, status ---------------------------------------------------
+
+void HeatExch::setLoad(double duty, char status) { writeValue("Duty", duty, status); }
+
+void HeatExch::setDTmin(double dtMin) { writeValue("DTMin", dtMin, henflow::kStatusSpecified); }
+
+double HeatExch::getLoad() { return readDouble("Duty", 0.0); }
+
+double HeatExch::getDTmin() { return readDouble("DTMin", 0.0); }
+
+double HeatExch::getArea() {
+    CPValue* area = getVariable("HTArea");
+    return area != nullptr ? area->GetAsDouble() : 0.0;
+}
+
+int HeatExch::getStatus() {
+    CPValue* status = getVariable("SpecStatus");
+    return status != nullptr ? status->GetAsLong() : 0;
+}
+
+void HeatExch::setUCalculationMethod(const char* method) {
+    if (method != nullptr) {
+        strUCalculationMethod = method;
+    }
+}
+
+// --- Stream properties ----------------------------------------------------------------------
+
+void HeatExch::completeMassBalance() {
+    ICNode* coldIn = getInlet(Cold);
+    ICNode* coldOut = getOutlet(Cold);
+    ICNode* hotIn = getInlet(Hot);
+    ICNode* hotOut = getOutlet(Hot);
+    nColdFlowKnown = balanceSide(coldIn, coldOut) ? 1 : 0;
+    nHotFlowKnown = balanceSide(hotIn, hotOut) ? 1 : 0;
+}
+
+void HeatExch::getInOutProperties() {
+    completeMassBalance();
+
+    // An end that is not connected is unknown; nothing of an earlier connection is kept.
+    nHotInTempStatus = nHotOutTempStatus = nColdInTempStatus = nColdOutTempStatus = 0;
+    dHotInTemp = dHotOutTemp = dColdInTemp = dColdOutTemp = 0.0;
+    dHotInEnthalpy = dHotOutEnthalpy = dColdInEnthalpy = dColdOutEnthalpy = 0.0;
+    dHotInHTC = dColdInHTC = 0.0;
+
+    // Collect each walk first: reading a node must not interleave with this node's walk.
+    std::vector<ICNode*> inlets;
+    for (ICNode* node = getFirstUpStreamNode(); node != nullptr; node = getNextUpStreamNode()) {
+        inlets.push_back(node);
+    }
+    std::vector<ICNode*> outlets;
+    for (ICNode* node = getFirstDownStreamNode(); node != nullptr; node = getNextDownStreamNode()) {
+        outlets.push_back(node);
+    }
+
+    const auto readEnd = [](ICNode* node, IStreamNode* view, char& status, double& temperature,
+                            double& enthalpy) {
+        char known = 0;
+        node->getVariableStatus("Temperature", known);
+        status = known;
+        temperature = known != 0 ? view->getTemperature() : 0.0;
+        enthalpy = view->getEnthalpy();
+    };
+
+    for (ICNode* node : inlets) {
+        IStreamNode* view = streamViewOf(node);
+        IHeatIntegrationStream* stream = view != nullptr ? view->getParentPIStream() : nullptr;
+        if (stream == nullptr) {
+            continue;  // not a heat-integration stream segment: it has no side
+        }
+        const int side = stream->getSide();
+        if (side == Hot) {
+            nHotCurvePoints = stream->getPointCount();
+            nHotIsUtility = stream->getKind() == kUtilityKind ? 1 : 0;
+            readEnd(node, view, nHotInTempStatus, dHotInTemp, dHotInEnthalpy);
+            dHotInHTC = view->getHTC();
+        } else if (side == Cold) {
+            nColdCurvePoints = stream->getPointCount();
+            nColdIsUtility = stream->getKind() == kUtilityKind ? 1 : 0;
+            readEnd(node, view, nColdInTempStatus, dColdInTemp, dColdInEnthalpy);
+            dColdInHTC = view->getHTC();
+        }
+    }
+    for (ICNode* node : outlets) {
+        IStreamNode* view = streamViewOf(node);
+        IHeatIntegrationStream* stream = view != nullptr ? view->getParentPIStream() : nullptr;
+        if (stream == nullptr) {
+            continue;
+        }
+        const int side = stream->getSide();
+        if (side == Hot) {
+            readEnd(node, view, nHotOutTempStatus, dHotOutTemp, dHotOutEnthalpy);
+        } else if (side == Cold) {
+            readEnd(node, view, nColdOutTempStatus, dColdOutTemp, dColdOutEnthalpy);
+        }
+    }
+}
+
+int HeatExch::setInOutProperties() {
+    struct End {
+        char status;
+        SegmentHeatType side;
+        bool inlet;
+        double enthalpy;
+        double* temperature;
+        std::int32_t utility;
+    };
+    const End ends[] = {
+        {nHotInTempStatus, Hot, true, dHotInEnthalpy, &dHotInTemp, nHotIsUtility},
+        {nHotOutTempStatus, Hot, false, dHotOutEnthalpy, &dHotOutTemp, nHotIsUtility},
+        {nColdOutTempStatus, Cold, false, dColdOutEnthalpy, &dColdOutTemp, nColdIsUtility},
+        {nColdInTempStatus, Cold, true, dColdInEnthalpy, &dColdInTemp, nColdIsUtility},
+    };
+    int result = henflow::kTemperatureSet;
+    for (const End& end : ends) {
+        if (result != henflow::kTemperatureSet) {
+            break;
+        }
+        if (end.status != henflow::kStatusCalculated || end.utility != 0) {
+            continue;
+        }
+        IStreamNode* view = streamViewOf(end.inlet ? getInlet(end.side) : getOutlet(end.side));
+        if (view == nullptr) {
+            continue;  // the end is no longer connected: nothing to push to
+        }
+        // The stream node refuses an enthalpy it cannot invert (NaN, infinity) with code 8
+        // after its own split-fraction and edge tests, and writes nothing then.
+        result = view->setTemperatureForEnthalpy(end.enthalpy, henflow::kStatusCalculated);
+        if (result == henflow::kTemperatureSet) {
+            *end.temperature = view->getTemperature();
+        }
+    }
+    return result;
+}

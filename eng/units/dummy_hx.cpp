@@ -1,0 +1,149 @@
+#include "eng/units/dummy_hx.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/units/stream_node.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr const char* kDutyName = "Duty";
+
+//! The heat-integration stream of a stream node; null for any other node.
+IHeatIntegrationStream* hostStreamOf(ICNode* node) {
+    IStreamNode* view = henflow::streamViewOf(node);
+    return view != nullptr ? view->getParentPIStream() : nullptr;
+}
+
+}  // namespace
+
+namespace henflow {
+
+double passThroughDuty(double inletEnthalpy, double outletEnthalpy) {
+    return outletEnthalpy - inletEnthalpy;
+}
+
+}  // namespace henflow
+
+DummyHX::DummyHX(const char* name, const char* className) : CNode(name, className) {
+    pDuty = new CPValue(kDutyName);
+    if (pItem->AddVariable(kDutyName, pDuty) == 0) {
+        delete pDuty;
+        pDuty = nullptr;
+    }
+}
+
+CPValue* DummyHX::getVariable(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    if (std::strcmp(name, kDutyName) == 0) {
+        // After the host deleted the duty, a "Duty" made again in the item becomes the handle.
+        if (pDuty == nullptr) {
+            pDuty = CNode::getVariable(name);
+        }
+        return pDuty;
+    }
+    return CNode::getVariable(name);
+}
+
+hresult DummyHX::deleteVariable(const char* name) {
+    const hresult result = CNode::deleteVariable(name);
+    // The item freed the value: the handle must not answer for it any more.
+    if (result == henflow::kDone && std::strcmp(name, kDutyName) == 0) {
+        pDuty = nullptr;
+    }
+    return result;
+}
+
+hresult DummyHX::QueryInterface(const char* /*name*/, void** out) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    return henflow::kNoInterface;
+}
+
+ICNode* DummyHX::clone(IFlowSheet* sheet) {
+    if (sheet == nullptr) {
+        return nullptr;
+    }
+    auto* copy = new DummyHX(getName(), getClassName());
+    cloneValues(copy);
+    sheet->addNode(copy);
+    return copy;
+}
+
+int DummyHX::connectInlet(CNode* node) {
+    // Only a segment of a host stream can pass through the node.
+    if (henflow::streamViewOf(node) == nullptr || getUpStreamNodeCount() > 0) {
+        return 0;
+    }
+    ICNode* outlet = getFirstDownStreamNode();
+    if (outlet != nullptr && hostStreamOf(outlet) != hostStreamOf(node)) {
+        return 0;
+    }
+    CNode::connectInlet(node);
+    return 1;
+}
+
+int DummyHX::connectOutlet(CNode* node) {
+    if (henflow::streamViewOf(node) == nullptr || getDownStreamNodeCount() > 0) {
+        return 0;
+    }
+    ICNode* inlet = getFirstUpStreamNode();
+    if (inlet != nullptr && hostStreamOf(inlet) != hostStreamOf(node)) {
+        return 0;
+    }
+    CNode::connectOutlet(node);
+    return 1;
+}
+
+void DummyHX::getInOutProperties() {
+    ICNode* inlet = getFirstUpStreamNode();
+    ICNode* outlet = getFirstDownStreamNode();
+    if (inlet == nullptr || outlet == nullptr) {
+        return;
+    }
+    nInTempStatus = henflow::statusOf(inlet, henflow::kTemperatureName);
+    dInTemp = nInTempStatus != 0 ? henflow::valueOf(inlet, henflow::kTemperatureName) : 0.0;
+    IHeatIntegrationStream* stream = hostStreamOf(inlet);
+    dStreamSign = stream != nullptr && stream->getKind() == 1 ? -1.0 : 1.0;
+    nOutTempStatus = henflow::statusOf(outlet, henflow::kTemperatureName);
+    dOutTemp = nOutTempStatus != 0 ? henflow::valueOf(outlet, henflow::kTemperatureName) : 0.0;
+
+    // Both sides of the node carry the same share of the stream.
+    const char inSplit = henflow::statusOf(inlet, henflow::kSplitFractionName);
+    const char outSplit = henflow::statusOf(outlet, henflow::kSplitFractionName);
+    if (inSplit != 0 && outSplit == 0) {
+        henflow::writeCalculated(outlet, henflow::kSplitFractionName,
+                                 henflow::valueOf(inlet, henflow::kSplitFractionName));
+    } else if (outSplit != 0 && inSplit == 0) {
+        henflow::writeCalculated(inlet, henflow::kSplitFractionName,
+                                 henflow::valueOf(outlet, henflow::kSplitFractionName));
+    }
+
+    IStreamNode* in = henflow::streamViewOf(inlet);
+    IStreamNode* out = henflow::streamViewOf(outlet);
+    dInEnthalpy = nInTempStatus != 0 && in != nullptr ? in->getEnthalpy() : 0.0;
+    dOutEnthalpy = nOutTempStatus != 0 && out != nullptr ? out->getEnthalpy() : 0.0;
+}
+
+int DummyHX::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    // Without both neighbours the property read leaves the last state; start from none known so
+    // that a node that lost a neighbour does not write a duty from stale values.
+    nInTempStatus = 0;
+    nOutTempStatus = 0;
+    getInOutProperties();
+    // A utility passing through the node has no enthalpy scale of its own to difference.
+    if (dStreamSign == -1.0 || nInTempStatus == 0 || nOutTempStatus == 0) {
+        return 0;
+    }
+    const double duty = henflow::passThroughDuty(dInEnthalpy, dOutEnthalpy);
+    if (!std::isfinite(duty)) {
+        return 0;
+    }
+    return addVariable(kDutyName, duty, henflow::kStatusCalculated, 0) == henflow::kDone ? 1 : 0;
+}

@@ -1,0 +1,339 @@
+#include "eng/units/mixer.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/units/splitter.h"
+#include "eng/units/stream_node.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr const char* kMixerView = "ppMixer";
+constexpr const char* kSplitterView = "ppTee";
+constexpr const char* kNumberInName = "NumberIn";
+constexpr const char* kAssociatedSplitterName = "AssociatedSplitterName";
+//! ChangeWhat with which a mixer recalculates itself after its branches changed.
+constexpr ChangeWhat kBranchesChanged = 42;
+
+template <class T>
+void reSize(std::unique_ptr<T[]>& array, int capacity) {
+    array.reset(new T[capacity]());
+}
+
+//! Writes an integer code into a node's own value, keeping its statuses; a locked or deleted
+//! value is left alone.
+void setInteger(CPValue* value, std::int32_t number) {
+    if (value != nullptr && value->_get_nLockStatus() == 0) {
+        value->Set(number, 0);
+    }
+}
+
+//! The splitter the flowsheet holds as `splitter`, found by comparing node identities only, so
+//! that a pointer to a node the flowsheet already destroyed is never followed.
+bool sheetHoldsSplitter(IFlowSheet* sheet, const Splitter* splitter) {
+    const unsigned int count = sheet->getNumberOfNodes();
+    for (unsigned int i = 0; i < count; ++i) {
+        ICNode* node = sheet->getNode(static_cast<int>(i));
+        void* view = nullptr;
+        if (node != nullptr && node->QueryInterface(kSplitterView, &view) == henflow::kDone
+            && static_cast<Splitter*>(static_cast<ISplitter*>(view)) == splitter) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace henflow {
+
+double mixedSplitFraction(const double* inletFractions, int count) {
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        sum += inletFractions[i];
+    }
+    return sum;
+}
+
+double missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies, int count,
+                            int unknown) {
+    double others = 0.0;
+    for (int i = 0; i < count; ++i) {
+        if (i != unknown) {
+            others += inletEnthalpies[i];
+        }
+    }
+    return outletEnthalpy - others;
+}
+
+}  // namespace henflow
+
+Mixer::Mixer(const char* name, const char* className) : CNode(name, className) {
+    pNumberIn = addVariable(kNumberInName);
+    if (pNumberIn != nullptr) {
+        pNumberIn->Set(static_cast<std::int32_t>(0), 0);
+    }
+    pSpecStatus = addVariable(henflow::kSpecStatusName);
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(henflow::kMixerCalculated, 0);
+    }
+    nCapacity = 1;
+    reSize(pdInSplitFraction, nCapacity);
+    reSize(pdInTemp, nCapacity);
+    reSize(pnInTempStatus, nCapacity);
+    reSize(pnInSplitStatus, nCapacity);
+    reSize(pdInEnthalpy, nCapacity);
+}
+
+Mixer::~Mixer() = default;
+
+hresult Mixer::QueryInterface(const char* name, void** out) {
+    if (out == nullptr) {
+        return henflow::kNoInterface;
+    }
+    if (henflow::sameText(name, kMixerView)) {
+        *out = static_cast<IMixer*>(this);
+        return henflow::kDone;
+    }
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
+        *out = static_cast<ICNode*>(this);
+        return henflow::kDone;
+    }
+    *out = nullptr;
+    return henflow::kNoInterface;
+}
+
+hresult Mixer::deleteVariable(const char* name) {
+    const hresult result = CNode::deleteVariable(name);
+    // The handles must not outlive the values the item freed.
+    if (result == henflow::kDone) {
+        if (std::strcmp(name, kNumberInName) == 0) {
+            pNumberIn = nullptr;
+        } else if (std::strcmp(name, henflow::kSpecStatusName) == 0) {
+            pSpecStatus = nullptr;
+        }
+    }
+    return result;
+}
+
+ICNode* Mixer::clone(IFlowSheet* sheet) {
+    if (sheet == nullptr) {
+        return nullptr;
+    }
+    auto* copy = new Mixer(getName(), getClassName());
+    cloneValues(copy);
+    sheet->addNode(copy);
+    return copy;
+}
+
+// ---- branches --------------------------------------------------------------------------------
+
+int Mixer::connectInlet(CNode* node) {
+    if (node == nullptr) {
+        return 0;
+    }
+    addBranch(node);
+    return 1;
+}
+
+int Mixer::connectOutlet(CNode* node) {
+    if (node == nullptr || getDownStreamNodeCount() > 0) {
+        return 0;
+    }
+    CNode::connectOutlet(node);
+    return 1;
+}
+
+void Mixer::addSplitBranch(StreamNode* node) { addBranch(node); }
+
+void Mixer::addBranch(CNode* node) {
+    if (node == nullptr) {
+        return;
+    }
+    // An inlet is recorded as an outlet of the branch, as the branch's own base would.
+    node->CNode::connectOutlet(this);
+    setInteger(pNumberIn, static_cast<std::int32_t>(getUpStreamNodeCount()) + 1);
+    reSizeLocalVariables();
+    afterBranchChange();
+}
+
+void Mixer::removeSplitBranch(StreamNode* node) {
+    if (node == nullptr) {
+        return;
+    }
+    if (CNode::disconnectOutlet(node) != 0 && pNumberIn != nullptr) {
+        setInteger(pNumberIn, pNumberIn->GetAsLong() - 1);
+    }
+    afterBranchChange();
+}
+
+void Mixer::afterBranchChange() {
+    writeSpecStatus(henflow::kMixerBranchesChanged);
+    if (getDownStreamNodeCount() >= 1 && getUpStreamNodeCount() > 1) {
+        calculate(kBranchesChanged);
+    }
+}
+
+// ---- pairing with the splitter ---------------------------------------------------------------
+
+void Mixer::setAssociatedSplitter(Splitter* splitter) {
+    pAssociatedSplitter = splitter;
+    CNode::addVariable(kAssociatedSplitterName, splitter != nullptr ? splitter->getName() : "",
+                       henflow::kStatusSpecified, 0);
+}
+
+ISplitter* Mixer::getAssociatedSplitter() {
+    // A splitter counts only while the flowsheet still holds it: once deleted from the
+    // flowsheet the cached pointer is dropped unread and the splitter is looked up anew. A
+    // mixer outside any flowsheet cannot tell whether its splitter still lives, so it answers
+    // none (the cached pointer is kept, to be checked once the mixer is in a flowsheet again).
+    if (pParent == nullptr) {
+        return nullptr;
+    }
+    if (pAssociatedSplitter != nullptr && !sheetHoldsSplitter(pParent, pAssociatedSplitter)) {
+        pAssociatedSplitter = nullptr;
+    }
+    if (pAssociatedSplitter == nullptr) {
+        std::string name;  // any length: the name is read whole, never into a fixed buffer
+        getVariableText(kAssociatedSplitterName, name);
+        ICNode* node = name.empty() ? nullptr : pParent->getNode(name.c_str());
+        void* view = nullptr;
+        if (node != nullptr && node->QueryInterface(kSplitterView, &view) == henflow::kDone) {
+            pAssociatedSplitter = static_cast<Splitter*>(static_cast<ISplitter*>(view));
+        }
+    }
+    return pAssociatedSplitter;
+}
+
+// ---- balances --------------------------------------------------------------------------------
+
+void Mixer::writeSpecStatus(std::int32_t code) {
+    if (pSpecStatus != nullptr && pSpecStatus->_get_nLockStatus() == 0) {
+        pSpecStatus->Set(code, 0);
+        pSpecStatus->_set_nDefStatus(henflow::kStatusCalculated);
+    }
+}
+
+void Mixer::reSizeLocalVariables() {
+    const int count = getUpStreamNodeCount();
+    if (nCapacity >= count) {
+        return;
+    }
+    nCapacity = count;
+    reSize(pdInSplitFraction, nCapacity);
+    reSize(pdInTemp, nCapacity);
+    reSize(pnInTempStatus, nCapacity);
+    reSize(pnInSplitStatus, nCapacity);
+    reSize(pdInEnthalpy, nCapacity);
+}
+
+void Mixer::getInOutProperties() {
+    reSizeLocalVariables();
+    nInlets_ = getUpStreamNodeCount();
+    if (nInlets_ > nCapacity) {
+        nInlets_ = nCapacity;
+    }
+    ICNode* node = nInlets_ > 0 ? getFirstUpStreamNode() : nullptr;
+    for (int i = 0; i < nInlets_; ++i) {
+        if (i > 0) {
+            node = getNextUpStreamNode();
+        }
+        pdInSplitFraction[i] = 0.0;
+        pdInTemp[i] = 0.0;
+        pnInTempStatus[i] = 0;
+        pnInSplitStatus[i] = 0;
+        pdInEnthalpy[i] = 0.0;
+        if (node == nullptr) {
+            continue;  // a position the flowsheet cannot name keeps zero entries
+        }
+        pnInTempStatus[i] = henflow::statusOf(node, henflow::kTemperatureName);
+        pnInSplitStatus[i] = henflow::statusOf(node, henflow::kSplitFractionName);
+        pdInTemp[i] = henflow::valueOf(node, henflow::kTemperatureName);
+        if (pnInTempStatus[i] != 0) {
+            IStreamNode* view = henflow::streamViewOf(node);
+            pdInEnthalpy[i] = view != nullptr ? view->getEnthalpy() : 0.0;
+        }
+        pdInSplitFraction[i] = henflow::valueOf(node, henflow::kSplitFractionName);
+    }
+
+    dOutSplitFraction = 0.0;
+    dOutTemp = 0.0;
+    nOutTempStatus = 0;
+    nOutSplitStatus = 0;
+    dOutEnthalpy = 0.0;
+    if (ICNode* outlet = getFirstDownStreamNode()) {
+        nOutTempStatus = henflow::statusOf(outlet, henflow::kTemperatureName);
+        nOutSplitStatus = henflow::statusOf(outlet, henflow::kSplitFractionName);
+        dOutTemp = henflow::valueOf(outlet, henflow::kTemperatureName);
+        IStreamNode* view = henflow::streamViewOf(outlet);
+        dOutEnthalpy = view != nullptr ? view->getEnthalpy() : 0.0;
+        dOutSplitFraction = henflow::valueOf(outlet, henflow::kSplitFractionName);
+    }
+}
+
+void Mixer::completeMassBalanceOut() {
+    dOutSplitFraction = henflow::mixedSplitFraction(pdInSplitFraction.get(), nInlets_);
+    henflow::writeCalculated(getFirstDownStreamNode(), henflow::kSplitFractionName,
+                             dOutSplitFraction);
+}
+
+void Mixer::completeHeatBalanceOut() {
+    IStreamNode* outlet = henflow::streamViewOf(getFirstDownStreamNode());
+    if (outlet == nullptr) {
+        return;
+    }
+    // The outlet holds the sum of the inlets' enthalpies.
+    outlet->setTemperatureForEnthalpy(henflow::mixedSplitFraction(pdInEnthalpy.get(), nInlets_),
+                                      henflow::kStatusCalculated);
+    dOutTemp = outlet->getTemperature();
+}
+
+void Mixer::completeHeatBalanceIn() {
+    if (nOutSplitStatus == 0) {
+        return;
+    }
+    int unknown = -1;
+    for (int i = 0; i < nInlets_; ++i) {
+        if (pnInSplitStatus[i] == 0) {
+            return;  // without every share the enthalpies do not close
+        }
+        if (pnInTempStatus[i] == 0) {
+            unknown = i;
+        }
+    }
+    if (unknown < 0) {
+        return;
+    }
+    IStreamNode* inlet = henflow::streamViewOf(getIthUpStreamNode(unknown));
+    if (inlet == nullptr) {
+        return;
+    }
+    pdInEnthalpy[unknown] =
+        henflow::missingInletEnthalpy(dOutEnthalpy, pdInEnthalpy.get(), nInlets_, unknown);
+    inlet->setTemperatureForEnthalpy(pdInEnthalpy[unknown], henflow::kStatusCalculated);
+    pdInTemp[unknown] = inlet->getTemperature();
+}
+
+int Mixer::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    getInOutProperties();
+    int unknownShares = 0;
+    int unknownTemperatures = 0;
+    for (int i = 0; i < nInlets_; ++i) {
+        unknownShares += pnInSplitStatus[i] == 0 ? 1 : 0;
+        unknownTemperatures += pnInTempStatus[i] == 0 ? 1 : 0;
+    }
+    if (unknownShares == 0 && nOutSplitStatus == 0) {
+        completeMassBalanceOut();
+    }
+    if (unknownTemperatures == 0 && nOutTempStatus == 0) {
+        completeHeatBalanceOut();
+    } else if (unknownTemperatures == 1 && nOutTempStatus != 0) {
+        completeHeatBalanceIn();
+    }
+    writeSpecStatus(henflow::kMixerCalculated);
+    return 0;
+}

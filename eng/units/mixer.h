@@ -1,0 +1,119 @@
+// A mixer joins branches of one host stream: any number of inlet segments flow into it and one
+// outlet segment leaves it. It completes the balance of split fractions (the outlet carries
+// the sum of its inlets' shares of the host stream) and of enthalpies (the outlet holds the sum
+// of its inlets' enthalpies) and writes what it derives into the segments as calculated values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "eng/flowsheet/node.h"
+#include "platform/export.h"
+
+class CPValue;
+class ICNode;
+class IFlowSheet;
+class ISplitter;
+class Splitter;
+class StreamNode;
+
+namespace henflow {
+
+//! "SpecStatus" of a mixer: 0 after a calculation, 5 after its branches changed.
+constexpr std::int32_t kMixerCalculated = 0;
+constexpr std::int32_t kMixerBranchesChanged = 5;
+
+//! Split fraction of a mixer's outlet: the sum of its inlets' fractions (unit-free shares of
+//! the host stream's flow).
+double mixedSplitFraction(const double* inletFractions, int count);
+
+//! Enthalpy [host units] that inlet `unknown` must hold so that the outlet holds the sum of
+//! all inlets: H_k = H_out − Σ_{i≠k} H_i. The entry of `unknown` itself is not read.
+double missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies, int count,
+                            int unknown);
+
+}  // namespace henflow
+
+//! The mixer view. The slot order is a binary interface.
+class HENFLOW_API IMixer {
+public:
+    // Slot 0.
+    virtual int calculate(ChangeWhat what) = 0;
+    // Slot 1.
+    virtual int connectInlet(CNode* node) = 0;
+    // Slot 2.
+    virtual int connectOutlet(CNode* node) = 0;
+    // Slot 3.
+    virtual ISplitter* getAssociatedSplitter() = 0;
+    // Slot 4.
+    virtual ICNode* clone(IFlowSheet* sheet) = 0;
+    // Slot 5.
+    virtual hresult QueryInterface(const char* name, void** out) = 0;
+
+protected:
+    IMixer() = default;
+    IMixer(const IMixer&) = default;
+    IMixer& operator=(const IMixer&) = default;
+    ~IMixer() = default;
+};
+
+class HENFLOW_API Mixer : public CNode, public IMixer {
+public:
+    Mixer(const char* name, const char* className);
+    ~Mixer() override;
+
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    //! Completes the split-fraction and enthalpy balances; the code is not consulted.
+    //! Returns 0.
+    int calculate(ChangeWhat what) override;
+    //! Adds `node` as an inlet (addSplitBranch); returns 1, or 0 for a null node.
+    int connectInlet(CNode* node) override;
+    //! Links the one outlet; a second outlet is refused with 0.
+    int connectOutlet(CNode* node) override;
+    ISplitter* getAssociatedSplitter() override;
+    ICNode* clone(IFlowSheet* sheet) override;
+    //! Answers "ppMixer" with the mixer view and "Tarvo_Base_Node" with the node.
+    hresult QueryInterface(const char* name, void** out) override;
+    hresult deleteVariable(const char* name) override;
+
+    //! Links `node` as an inlet, sets "NumberIn" and "SpecStatus" 5, and recalculates when the
+    //! mixer has an outlet and more than one inlet.
+    void addSplitBranch(StreamNode* node);
+    //! Removes the inlet link that addSplitBranch made; "SpecStatus" 5, recalculates as above.
+    void removeSplitBranch(StreamNode* node);
+    //! Pairs the mixer with the splitter that opened its branches; the splitter's name goes
+    //! into "AssociatedSplitterName".
+    void setAssociatedSplitter(Splitter* splitter);
+
+    //! Length of the working arrays (for tests and benchmarks: they only grow).
+    int capacity() const { return nCapacity; }
+
+private:
+    void addBranch(CNode* node);
+    void afterBranchChange();
+    void reSizeLocalVariables();
+    void getInOutProperties();
+    void completeMassBalanceOut();
+    void completeHeatBalanceOut();
+    void completeHeatBalanceIn();
+    void writeSpecStatus(std::int32_t code);
+
+    std::unique_ptr<double[]> pdInSplitFraction;
+    double dOutSplitFraction = 0.0;
+    std::unique_ptr<double[]> pdInTemp;
+    double dOutTemp = 0.0;
+    std::unique_ptr<char[]> pnInTempStatus;
+    char nOutTempStatus = 0;
+    std::unique_ptr<char[]> pnInSplitStatus;
+    char nOutSplitStatus = 0;
+    std::unique_ptr<double[]> pdInEnthalpy;
+    double dOutEnthalpy = 0.0;
+    CPValue* pNumberIn = nullptr;
+    CPValue* pSpecStatus = nullptr;
+    Splitter* pAssociatedSplitter = nullptr;
+    std::int32_t nCapacity = 0;
+    // Number of inlets read by the last getInOutProperties.
+    int nInlets_ = 0;
+};

@@ -1,0 +1,427 @@
+#include "eng/units/splitter.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/units/mixer.h"
+#include "eng/units/stream_node.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr const char* kSplitterView = "ppTee";
+constexpr const char* kMixerView = "ppMixer";
+constexpr const char* kNumberOutName = "NumberOut";
+constexpr const char* kOutletStreamStatusName = "OutletStreamStatus";
+constexpr const char* kPercentSplitFractionName = "PercentSplitFraction";
+constexpr const char* kAssociatedMixerName = "AssociatedMixerName";
+
+template <class T>
+void reSize(std::unique_ptr<T[]>& array, int capacity) {
+    array.reset(new T[capacity]());
+}
+
+bool writable(const CPValue* value) { return value != nullptr && value->_get_nLockStatus() == 0; }
+
+//! Whether the flowsheet holds `mixer`, found by comparing node identities only, so that a
+//! pointer to a node the flowsheet already destroyed is never followed.
+bool sheetHoldsMixer(IFlowSheet* sheet, const Mixer* mixer) {
+    const unsigned int count = sheet->getNumberOfNodes();
+    for (unsigned int i = 0; i < count; ++i) {
+        ICNode* node = sheet->getNode(static_cast<int>(i));
+        void* view = nullptr;
+        if (node != nullptr && node->QueryInterface(kMixerView, &view) == henflow::kDone
+            && static_cast<Mixer*>(static_cast<IMixer*>(view)) == mixer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace henflow {
+
+std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus) {
+    if ((outlets > 0 && freeOutlets > 1) || (freeOutlets == 1 && inletStatus == kStatusUnknown)) {
+        return kSplitUnderSpecified;
+    }
+    if (freeOutlets == 0 && inletStatus == kStatusSpecified) {
+        return kSplitFullySpecified;
+    }
+    return kSplitBalanced;
+}
+
+double remainingBranchFraction(double inletFraction, double specifiedSum) {
+    const double rest = inletFraction - specifiedSum;
+    return rest > 0.0 ? rest : 0.0;
+}
+
+bool shareOfInlet(double outletFraction, double inletFraction, double& share) {
+    if (inletFraction == 0.0 || !std::isfinite(inletFraction) || !std::isfinite(outletFraction)) {
+        return false;
+    }
+    share = outletFraction / inletFraction;
+    return std::isfinite(share);
+}
+
+}  // namespace henflow
+
+Splitter::Splitter(const char* name, const char* className) : CNode(name, className) {
+    pItem->_set_szClassName(className);
+    pNumberOut = addVariable(kNumberOutName);
+    if (pNumberOut != nullptr) {
+        pNumberOut->Set(static_cast<std::int32_t>(0), 0);
+    }
+    pSpecStatus = addVariable(henflow::kSpecStatusName);
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(henflow::kSplitUnderSpecified, 0);
+    }
+    pOutletStreamStatus = addVariable(kOutletStreamStatusName);
+    pPercentSplitFraction = addVariable(kPercentSplitFractionName);
+    nCapacity = 1;
+    reSize(pdOutSplitFraction, nCapacity);
+    reSize(pdOutTemp, nCapacity);
+    reSize(pnOutSplitStatus, nCapacity);
+    reSize(outletNodes_, nCapacity);
+}
+
+Splitter::~Splitter() = default;
+
+hresult Splitter::QueryInterface(const char* name, void** out) {
+    if (out == nullptr) {
+        return henflow::kNoInterface;
+    }
+    if (henflow::sameText(name, kSplitterView)) {
+        *out = static_cast<ISplitter*>(this);
+        return henflow::kDone;
+    }
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
+        *out = static_cast<ICNode*>(this);
+        return henflow::kDone;
+    }
+    *out = nullptr;
+    return henflow::kNoInterface;
+}
+
+hresult Splitter::deleteVariable(const char* name) {
+    const hresult result = CNode::deleteVariable(name);
+    // The handles must not outlive the values the item freed.
+    if (result == henflow::kDone) {
+        if (std::strcmp(name, kNumberOutName) == 0) {
+            pNumberOut = nullptr;
+        } else if (std::strcmp(name, henflow::kSpecStatusName) == 0) {
+            pSpecStatus = nullptr;
+        } else if (std::strcmp(name, kOutletStreamStatusName) == 0) {
+            pOutletStreamStatus = nullptr;
+        } else if (std::strcmp(name, kPercentSplitFractionName) == 0) {
+            pPercentSplitFraction = nullptr;
+        }
+    }
+    return result;
+}
+
+ICNode* Splitter::clone(IFlowSheet* sheet) {
+    if (sheet == nullptr) {
+        return nullptr;
+    }
+    auto* copy = new Splitter(getName(), getClassName());
+    cloneValues(copy);
+    sheet->addNode(copy);
+    return copy;
+}
+
+int Splitter::getMassBalanceStatus() {
+    return pSpecStatus != nullptr ? static_cast<int>(pSpecStatus->GetAsLong()) : 0;
+}
+
+// ---- branches --------------------------------------------------------------------------------
+
+int Splitter::connectInlet(CNode* node) {
+    if (node == nullptr || getUpStreamNodeCount() > 0) {
+        return 0;
+    }
+    // Recorded as an outlet of the inlet node, as that node's own base would record it.
+    node->CNode::connectOutlet(this);
+    return 1;
+}
+
+int Splitter::connectOutlet(CNode* node) {
+    if (node == nullptr) {
+        return 0;
+    }
+    addBranch(node);
+    return 1;
+}
+
+void Splitter::addSplitBranch(StreamNode* node) { addBranch(node); }
+
+void Splitter::addBranch(CNode* node) {
+    if (node == nullptr) {
+        return;
+    }
+    CNode::connectOutlet(node);
+    writeNumberOut();
+    reSizeLocalVariables();
+    getInOutProperties();
+    // A new branch leaves at the inlet's temperature. An unknown inlet temperature is not
+    // passed on: a calculated 0 would later be taken for a known branch temperature.
+    if (nInTempStatus != 0) {
+        henflow::writeCalculated(node, henflow::kTemperatureName, dInTemp);
+    }
+}
+
+void Splitter::removeSplitBranch(StreamNode* node) {
+    if (node == nullptr) {
+        return;
+    }
+    CNode::disconnectOutlet(node);
+    writeNumberOut();
+    writeSpecStatus(henflow::kSplitBranchesChanged);
+}
+
+void Splitter::writeNumberOut() {
+    if (writable(pNumberOut)) {
+        pNumberOut->Set(static_cast<std::int32_t>(getDownStreamNodeCount()), 0);
+    }
+}
+
+void Splitter::writeSpecStatus(std::int32_t code) {
+    if (writable(pSpecStatus)) {
+        pSpecStatus->Set(code, 0);
+        pSpecStatus->_set_nDefStatus(henflow::kStatusCalculated);
+    }
+}
+
+// ---- pairing with the mixer ------------------------------------------------------------------
+
+void Splitter::setAssociatedMixer(Mixer* mixer) {
+    pAssociatedMixer = mixer;
+    CNode::addVariable(kAssociatedMixerName, mixer != nullptr ? mixer->getName() : "",
+                       henflow::kStatusSpecified, 0);
+}
+
+IMixer* Splitter::getAssociatedMixer() {
+    // A mixer counts only while the flowsheet still holds it: once deleted from the flowsheet
+    // the cached pointer is dropped unread and the mixer is looked up anew by name. A splitter
+    // outside any flowsheet cannot tell whether its mixer still lives, so it answers none (the
+    // cached pointer is kept, to be checked once the splitter is in a flowsheet again).
+    if (pParent == nullptr) {
+        return nullptr;
+    }
+    if (pAssociatedMixer != nullptr && !sheetHoldsMixer(pParent, pAssociatedMixer)) {
+        pAssociatedMixer = nullptr;
+    }
+    if (pAssociatedMixer == nullptr) {
+        std::string name;  // any length: the name is read whole, never into a fixed buffer
+        getVariableText(kAssociatedMixerName, name);
+        ICNode* node = name.empty() ? nullptr : pParent->getNode(name.c_str());
+        void* view = nullptr;
+        if (node != nullptr && node->QueryInterface(kMixerView, &view) == henflow::kDone) {
+            pAssociatedMixer = static_cast<Mixer*>(static_cast<IMixer*>(view));
+        }
+    }
+    return pAssociatedMixer;
+}
+
+// ---- balances --------------------------------------------------------------------------------
+
+void Splitter::reSizeLocalVariables() {
+    const int count = getDownStreamNodeCount();
+    if (nCapacity >= count) {
+        return;
+    }
+    nCapacity = count;
+    reSize(pdOutSplitFraction, nCapacity);
+    reSize(pdOutTemp, nCapacity);
+    reSize(pnOutSplitStatus, nCapacity);
+    reSize(outletNodes_, nCapacity);
+}
+
+int Splitter::getInOutProperties() {
+    reSizeLocalVariables();
+    nOutlets_ = getDownStreamNodeCount();
+    if (nOutlets_ > nCapacity) {
+        nOutlets_ = nCapacity;
+    }
+    ICNode* node = nOutlets_ > 0 ? getFirstDownStreamNode() : nullptr;
+    for (int i = 0; i < nOutlets_; ++i) {
+        if (i > 0) {
+            node = getNextDownStreamNode();
+        }
+        outletNodes_[i] = node;
+        pdOutSplitFraction[i] = 0.0;
+        pnOutSplitStatus[i] = 0;
+        if (node != nullptr) {
+            pdOutSplitFraction[i] = henflow::valueOf(node, henflow::kSplitFractionName);
+            pnOutSplitStatus[i] = henflow::statusOf(node, henflow::kSplitFractionName);
+        }
+    }
+
+    dInTemp = 0.0;
+    nInTempStatus = 0;
+    nInSplitStatus = 0;
+    dInSplitFraction = 0.0;
+    if (ICNode* inlet = getFirstUpStreamNode()) {
+        dInTemp = henflow::valueOf(inlet, henflow::kTemperatureName);
+        nInTempStatus = henflow::statusOf(inlet, henflow::kTemperatureName);
+        nInSplitStatus = henflow::statusOf(inlet, henflow::kSplitFractionName);
+        dInSplitFraction = henflow::valueOf(inlet, henflow::kSplitFractionName);
+    }
+    return nOutlets_;
+}
+
+void Splitter::completeHeatBalanceOut() {
+    if (nInTempStatus == 0) {
+        return;
+    }
+    for (int i = 0; i < nOutlets_; ++i) {
+        pdOutTemp[i] = dInTemp;
+        ICNode* node = outletNodes_[i];
+        if (node != nullptr && henflow::statusOf(node, henflow::kTemperatureName) == 0) {
+            henflow::writeCalculated(node, henflow::kTemperatureName, dInTemp);
+        }
+    }
+}
+
+void Splitter::completeHeatBalanceIn() {
+    int known = 0;
+    ICNode* source = nullptr;
+    for (int i = 0; i < nOutlets_; ++i) {
+        ICNode* node = outletNodes_[i];
+        if (node != nullptr && henflow::statusOf(node, henflow::kTemperatureName) != 0) {
+            ++known;
+            source = node;
+        }
+    }
+    if (known != 1) {
+        return;
+    }
+    const double temperature = henflow::valueOf(source, henflow::kTemperatureName);
+    henflow::writeCalculated(getFirstUpStreamNode(), henflow::kTemperatureName, temperature);
+    for (int i = 0; i < nOutlets_; ++i) {
+        ICNode* node = outletNodes_[i];
+        if (node != nullptr && node != source) {
+            henflow::writeCalculated(node, henflow::kTemperatureName, temperature);
+        }
+        pdOutTemp[i] = temperature;
+    }
+}
+
+void Splitter::completeMassBalanceOut() {
+    double specified = 0.0;
+    int free = -1;
+    for (int i = 0; i < nOutlets_; ++i) {
+        if (pnOutSplitStatus[i] == henflow::kStatusSpecified) {
+            specified += pdOutSplitFraction[i];
+        } else {
+            free = i;
+        }
+    }
+    // With every outlet specified there is no share to complete; the host's values stand.
+    if (free < 0) {
+        return;
+    }
+    pdOutSplitFraction[free] = henflow::remainingBranchFraction(dInSplitFraction, specified);
+    henflow::writeCalculated(outletNodes_[free], henflow::kSplitFractionName,
+                             pdOutSplitFraction[free]);
+}
+
+int Splitter::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    getInOutProperties();
+    completeHeatBalanceOut();
+    int freeOutlets = 0;
+    for (int i = 0; i < nOutlets_; ++i) {
+        freeOutlets += pnOutSplitStatus[i] != henflow::kStatusSpecified ? 1 : 0;
+    }
+    std::int32_t result = henflow::splitterBalanceOutcome(nOutlets_, freeOutlets, nInSplitStatus);
+    if (result == henflow::kSplitBalanced) {
+        if (nInSplitStatus == henflow::kStatusSpecified
+            || nInSplitStatus == henflow::kStatusCalculated) {
+            completeMassBalanceOut();
+        }
+        if (nInTempStatus == 0) {
+            completeHeatBalanceIn();
+        } else {
+            completeHeatBalanceOut();
+        }
+        for (int i = 0; i < nOutlets_; ++i) {
+            if (pdOutSplitFraction[i] < 0.0) {
+                result = henflow::kSplitNegativeBranch;
+            }
+        }
+    }
+    writeSpecStatus(result);
+    return result;
+}
+
+// ---- shares ----------------------------------------------------------------------------------
+
+void Splitter::calculatePercentSplitFrac() {
+    getInOutProperties();
+    ICNode* inlet = getFirstUpStreamNode();
+    dInSplitFraction = henflow::valueOf(inlet, henflow::kSplitFractionName);
+
+    if (writable(pPercentSplitFraction)) {
+        pPercentSplitFraction->DeleteAllSubvalues();
+        // Shares of an inlet that carries nothing (or of no inlet) are not defined: the list
+        // stays empty rather than holding infinities.
+        bool defined = inlet != nullptr;
+        for (int i = 0; i < nOutlets_ && defined; ++i) {
+            double share = 0.0;
+            defined = henflow::shareOfInlet(pdOutSplitFraction[i], dInSplitFraction, share);
+        }
+        for (int i = 0; i < nOutlets_ && defined; ++i) {
+            double share = 0.0;
+            henflow::shareOfInlet(pdOutSplitFraction[i], dInSplitFraction, share);
+            auto* entry = new CPValue;
+            entry->Set(share);
+            entry->_set_nDefStatus(henflow::kStatusCalculated);
+            pPercentSplitFraction->AddSubvalue(entry);
+        }
+    }
+
+    // One character per outlet holding the status code of its fraction; the text ends at the
+    // first outlet whose fraction is unknown.
+    if (writable(pOutletStreamStatus)) {
+        std::string text;
+        text.reserve(static_cast<std::size_t>(nOutlets_));
+        for (int i = 0; i < nOutlets_ && pnOutSplitStatus[i] != 0; ++i) {
+            text.push_back(pnOutSplitStatus[i]);
+        }
+        pOutletStreamStatus->Set(text.c_str());
+    }
+}
+
+double Splitter::getPercentSplitFrac(int outlet) {
+    if (pPercentSplitFraction == nullptr || outlet < 0
+        || outlet >= pPercentSplitFraction->GetSubvalueCount()) {
+        return 0.0;
+    }
+    CPValue* entry = pPercentSplitFraction->GetSubvalueByIndex(outlet);
+    return entry != nullptr ? entry->GetAsDouble() : 0.0;
+}
+
+void Splitter::setPercentSplitFrac(int outlet, double value) {
+    if (pPercentSplitFraction == nullptr || outlet < 0
+        || outlet >= pPercentSplitFraction->GetSubvalueCount() || !std::isfinite(value)) {
+        return;
+    }
+    if (CPValue* entry = pPercentSplitFraction->GetSubvalueByIndex(outlet)) {
+        entry->Set(value);
+    }
+}
+
+char Splitter::getOutSplitStatus(int outlet) {
+    if (outlet < 0 || outlet >= getDownStreamNodeCount()) {
+        return 0;
+    }
+    // Read whole: with many outlets the text is longer than any fixed buffer.
+    std::string text;
+    getVariableText(kOutletStreamStatusName, text);
+    return static_cast<std::size_t>(outlet) < text.size() ? text[static_cast<std::size_t>(outlet)]
+                                                          : 0;
+}

@@ -1,0 +1,149 @@
+// A splitter divides a host stream into branches: one inlet segment flows into it and any
+// number of outlet segments leave it. The branches carry shares of the inlet's split fraction
+// and the inlet's temperature. The splitter completes the one outlet fraction left free,
+// passes the temperature between inlet and outlets, rates the outcome in "SpecStatus", and
+// reports each outlet's share of the inlet and the status of each outlet's fraction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "eng/flowsheet/node.h"
+#include "platform/export.h"
+
+class CPValue;
+class ICNode;
+class IFlowSheet;
+class IMixer;
+class Mixer;
+class StreamNode;
+
+namespace henflow {
+
+//! "SpecStatus" codes of a splitter.
+constexpr std::int32_t kSplitUnderSpecified = 0;   //!< two free outlets, or one and no inlet
+constexpr std::int32_t kSplitFullySpecified = 1;   //!< inlet and every outlet specified
+constexpr std::int32_t kSplitBalanced = 3;         //!< balance completed
+constexpr std::int32_t kSplitNegativeBranch = 4;   //!< balanced, but a branch is negative
+constexpr std::int32_t kSplitBranchesChanged = 5;  //!< set when a branch is removed
+
+//! What the split-fraction balance can do, from the number of outlets, the number of outlets
+//! whose fraction is not specified, and the status of the inlet's fraction (0 unknown,
+//! 1 specified, 2 calculated): kSplitUnderSpecified, kSplitFullySpecified, or kSplitBalanced
+//! when the balance is to be completed.
+std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus);
+
+//! Fraction left for the free outlet: inlet − Σ specified outlets, or 0 when that is not
+//! positive (a branch never receives a negative share).
+double remainingBranchFraction(double inletFraction, double specifiedSum);
+
+//! Share of the inlet that an outlet carries, fraction / inlet (a ratio, not a percentage).
+//! False when it is not defined (inlet fraction 0 or either value not finite).
+bool shareOfInlet(double outletFraction, double inletFraction, double& share);
+
+}  // namespace henflow
+
+//! The splitter view. The slot order is a binary interface.
+class HENFLOW_API ISplitter {
+public:
+    // Slot 0.
+    virtual int getMassBalanceStatus() = 0;
+    // Slot 1.
+    virtual int calculate(ChangeWhat what) = 0;
+    // Slot 2.
+    virtual int connectInlet(CNode* node) = 0;
+    // Slot 3.
+    virtual int connectOutlet(CNode* node) = 0;
+    // Slot 4.
+    virtual void calculatePercentSplitFrac() = 0;
+    // Slot 5.
+    virtual void setPercentSplitFrac(int outlet, double value) = 0;
+    // Slot 6.
+    virtual char getOutSplitStatus(int outlet) = 0;
+    // Slot 7.
+    virtual double getPercentSplitFrac(int outlet) = 0;
+    // Slot 8.
+    virtual IMixer* getAssociatedMixer() = 0;
+    // Slot 9.
+    virtual ICNode* clone(IFlowSheet* sheet) = 0;
+    // Slot 10.
+    virtual hresult QueryInterface(const char* name, void** out) = 0;
+    // Slot 11.
+    virtual void reSizeLocalVariables() = 0;
+
+protected:
+    ISplitter() = default;
+    ISplitter(const ISplitter&) = default;
+    ISplitter& operator=(const ISplitter&) = default;
+    ~ISplitter() = default;
+};
+
+class HENFLOW_API Splitter : public CNode, public ISplitter {
+public:
+    Splitter(const char* name, const char* className);
+    ~Splitter() override;
+
+    Splitter(const Splitter&) = delete;
+    Splitter& operator=(const Splitter&) = delete;
+
+    //! The last result code held by "SpecStatus".
+    int getMassBalanceStatus() override;
+    //! Completes the balances; returns the new "SpecStatus". The code is not consulted.
+    int calculate(ChangeWhat what) override;
+    //! Links the one inlet; a second inlet is refused with 0.
+    int connectInlet(CNode* node) override;
+    //! Adds `node` as an outlet (addSplitBranch); returns 1, or 0 for a null node.
+    int connectOutlet(CNode* node) override;
+    //! Fills "PercentSplitFraction" with each outlet's share of the inlet and
+    //! "OutletStreamStatus" with the status codes of the outlets' fractions.
+    void calculatePercentSplitFrac() override;
+    void setPercentSplitFrac(int outlet, double value) override;
+    char getOutSplitStatus(int outlet) override;
+    double getPercentSplitFrac(int outlet) override;
+    IMixer* getAssociatedMixer() override;
+    ICNode* clone(IFlowSheet* sheet) override;
+    //! Answers "ppTee" with the splitter view and "Tarvo_Base_Node" with the node.
+    hresult QueryInterface(const char* name, void** out) override;
+    void reSizeLocalVariables() override;
+    hresult deleteVariable(const char* name) override;
+
+    //! Links `node` as an outlet, sets "NumberOut" and gives the new branch the inlet's
+    //! temperature when that is known.
+    void addSplitBranch(StreamNode* node);
+    //! Removes the outlet link; "NumberOut" and "SpecStatus" 5.
+    void removeSplitBranch(StreamNode* node);
+    //! Pairs the splitter with the mixer where its branches meet; the mixer's name goes into
+    //! "AssociatedMixerName".
+    void setAssociatedMixer(Mixer* mixer);
+
+    //! Length of the working arrays (for tests and benchmarks: they only grow).
+    int capacity() const { return nCapacity; }
+
+private:
+    void addBranch(CNode* node);
+    int getInOutProperties();
+    void completeHeatBalanceOut();
+    void completeHeatBalanceIn();
+    void completeMassBalanceOut();
+    void writeSpecStatus(std::int32_t code);
+    void writeNumberOut();
+
+    double dInSplitFraction = 0.0;
+    std::unique_ptr<double[]> pdOutSplitFraction;
+    double dInTemp = 0.0;
+    std::unique_ptr<double[]> pdOutTemp;
+    char nInSplitStatus = 0;
+    char nInTempStatus = 0;
+    std::unique_ptr<char[]> pnOutSplitStatus;
+    CPValue* pNumberOut = nullptr;
+    CPValue* pSpecStatus = nullptr;
+    CPValue* pOutletStreamStatus = nullptr;
+    CPValue* pPercentSplitFraction = nullptr;
+    Mixer* pAssociatedMixer = nullptr;
+    std::int32_t nCapacity = 0;
+    // Number of outlets and the outlet nodes met by the last getInOutProperties, so that the
+    // balance steps of one calculation walk the outlets once (null: a position the flowsheet
+    // cannot name). Valid during one calculation only.
+    int nOutlets_ = 0;
+    std::unique_ptr<ICNode*[]> outletNodes_;
+};

@@ -1,0 +1,360 @@
+#include "eng/units/stream_node.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "eng/flowsheet/flowsheet.h"
+#include "platform/design_data.h"
+#include "platform/fs_owner.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr const char* kSplitterClass = "ppTee";
+constexpr const char* kHenDesignName = "Hen_Design_Class";
+
+}  // namespace
+
+namespace henflow {
+
+IStreamNode* streamViewOf(ICNode* node) {
+    if (node == nullptr) {
+        return nullptr;
+    }
+    void* view = nullptr;
+    if (node->QueryInterface(kStreamNodeView, &view) != kDone) {
+        return nullptr;
+    }
+    return static_cast<IStreamNode*>(view);
+}
+
+char statusOf(ICNode* node, const char* name) {
+    char status = kStatusUnknown;
+    if (node == nullptr || node->getVariableStatus(name, status) == kFailed) {
+        return kStatusUnknown;
+    }
+    return status;
+}
+
+double valueOf(ICNode* node, const char* name) {
+    double value = 0.0;
+    if (node == nullptr || node->getVariableAsDouble(name, value) == kFailed) {
+        return 0.0;
+    }
+    return value;
+}
+
+IDesignData* designDataOf(IFlowSheet* sheet) {
+    FSOwner* owner = sheet != nullptr ? sheet->getOwner() : nullptr;
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    void* object = nullptr;  // the owner leaves it null when it has no such object
+    owner->getDesignObject(kHenDesignName, &object);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    return static_cast<IHenDesign*>(object)->getDesignData();
+}
+
+IHeatIntegrationStream* findHostStream(IFlowSheet* sheet, const char* name) {
+    IDesignData* data = name != nullptr ? designDataOf(sheet) : nullptr;
+    if (data == nullptr) {
+        return nullptr;
+    }
+    IHeatIntegrationStream* stream = nullptr;
+    data->findStream(name, &stream);
+    return stream;
+}
+
+hresult writeCalculated(ICNode* node, const char* name, double value) {
+    if (node == nullptr || !std::isfinite(value)) {
+        return kFailed;
+    }
+    return node->addVariable(name, value, kStatusCalculated, 0);
+}
+
+}  // namespace henflow
+
+// ---- construction ----------------------------------------------------------------------------
+
+StreamNode::StreamNode() : CNode(nullptr, nullptr) {}
+
+StreamNode::StreamNode(const char* name, const char* className, IHeatIntegrationStream* stream)
+    : CNode(name, className), pParentPIStream(stream) {
+    addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    }
+}
+
+StreamNode::StreamNode(const char* name, const char* className, IDVStream* stream)
+    : CNode(name, className), pParentDVStream(stream) {
+    addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    }
+}
+
+StreamNode::StreamNode(const char* name, const char* className, IHeatIntegrationStream* stream,
+                       double splitFraction, double temperature)
+    : CNode(name, className), pParentPIStream(stream) {
+    pItem->_set_szClassName(className);
+    addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
+    // A non-finite fraction or temperature is no value: the variable stays empty (status 0).
+    if (pSplitFraction != nullptr && std::isfinite(splitFraction)) {
+        pSplitFraction->Set(splitFraction);
+        pSplitFraction->_set_nDefStatus(henflow::kStatusSpecified);
+    }
+    if (pTemperature != nullptr && std::isfinite(temperature)) {
+        pTemperature->Set(temperature);
+        pTemperature->_set_nDefStatus(henflow::kStatusSpecified);
+    }
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(static_cast<std::int32_t>(1), 0);
+    }
+}
+
+void StreamNode::addStreamVariables(const char* streamName) {
+    // Split fraction and temperature start as empty values of status 0.
+    pSplitFraction = addVariable(henflow::kSplitFractionName);
+    pTemperature = addVariable(henflow::kTemperatureName);
+    pParentStream = addVariable(henflow::kParentStreamName);
+    if (pParentStream != nullptr) {
+        // A node made without a stream keeps an empty, unknown name.
+        pParentStream->Set(streamName != nullptr ? streamName : "");
+        pParentStream->_set_nDefStatus(streamName != nullptr ? henflow::kStatusSpecified
+                                                             : henflow::kStatusUnknown);
+    }
+    pSpecStatus = addVariable(henflow::kSpecStatusName);
+}
+
+StreamNode::~StreamNode() = default;
+
+// ---- node operations -------------------------------------------------------------------------
+
+int StreamNode::calculate(ChangeWhat /*what*/) {
+    henflow::attachThread();
+    return 0;
+}
+
+CPValue* StreamNode::getVariable(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    // Once deleted through the node these two stay gone for the node, even if the item gets
+    // a variable of that name again.
+    if (std::strcmp(name, henflow::kSplitFractionName) == 0) {
+        return pSplitFraction;
+    }
+    if (std::strcmp(name, henflow::kTemperatureName) == 0) {
+        return pTemperature;
+    }
+    return CNode::getVariable(name);
+}
+
+hresult StreamNode::addVariable(const char* name, const char* text, char status, short notify) {
+    return CNode::addVariable(name, text, status, notify);
+}
+
+hresult StreamNode::addVariable(const char* name, std::int32_t value, char status, short notify) {
+    return CNode::addVariable(name, value, status, notify);
+}
+
+hresult StreamNode::addVariable(const char* name, double value, char status, short notify) {
+    return CNode::addVariable(name, value, status, notify);
+}
+
+hresult StreamNode::deleteVariable(const char* name) {
+    CPValue* value = getVariable(name);
+    if (value == nullptr || value->_get_nLockStatus() != 0 || pItem == nullptr
+        || pItem->DeleteVariable(name) == 0) {
+        return henflow::kFailed;
+    }
+    if (std::strcmp(name, henflow::kSplitFractionName) == 0) {
+        pSplitFraction = nullptr;
+    } else if (std::strcmp(name, henflow::kTemperatureName) == 0) {
+        pTemperature = nullptr;
+    } else if (std::strcmp(name, henflow::kParentStreamName) == 0) {
+        pParentStream = nullptr;
+    } else if (std::strcmp(name, henflow::kSpecStatusName) == 0) {
+        pSpecStatus = nullptr;
+    }
+    return henflow::kDone;
+}
+
+ICNode* StreamNode::clone(IFlowSheet* sheet) {
+    if (sheet == nullptr) {
+        return nullptr;
+    }
+    StreamNode* copy = nullptr;
+    if (pParentPIStream != nullptr) {
+        // The copy belongs to the target flowsheet's host: bind it to that host's stream of the
+        // same name. When that host has none the copy keeps its values but has no stream.
+        IHeatIntegrationStream* stream =
+            henflow::findHostStream(sheet, pParentPIStream->getStreamName());
+        copy = new StreamNode(getName(), getClassName(), stream);
+    } else {
+        copy = new StreamNode(getName(), getClassName(), pParentDVStream);
+    }
+    cloneValues(copy);
+    sheet->addNode(copy);
+    return copy;
+}
+
+hresult StreamNode::QueryInterface(const char* name, void** out) {
+    if (out == nullptr) {
+        return henflow::kNoInterface;
+    }
+    if (henflow::sameText(name, henflow::kStreamNodeView)) {
+        *out = static_cast<IStreamNode*>(this);
+        return henflow::kDone;
+    }
+    if (henflow::sameText(name, henflow::kBaseNodeName)) {
+        *out = static_cast<ICNode*>(this);
+        return henflow::kDone;
+    }
+    *out = nullptr;
+    return henflow::kNoInterface;
+}
+
+// ---- stream view -----------------------------------------------------------------------------
+
+double StreamNode::getSplitFraction() {
+    double value = 0.0;
+    getVariableAsDouble(henflow::kSplitFractionName, value);
+    return value;
+}
+
+double StreamNode::getTemperature() {
+    double value = 0.0;
+    getVariableAsDouble(henflow::kTemperatureName, value);
+    return value;
+}
+
+short StreamNode::amIAtTheEdge() {
+    // Both neighbours are taken before either is tested, so that the node's walk is always
+    // left on its downstream partners.
+    ICNode* up = getFirstUpStreamNode();
+    ICNode* down = getFirstDownStreamNode();
+    if (up != nullptr && henflow::sameText(up->getClassName(), henflow::kStartClass)) {
+        return 1;
+    }
+    if (down != nullptr && henflow::sameText(down->getClassName(), henflow::kEndClass)) {
+        return 1;
+    }
+    return 0;
+}
+
+void StreamNode::setTemperature(double temperature, char status) {
+    // Segments next to a heat-integration start or end keep the stream's own temperatures.
+    if (amIAtTheEdge() != 0 || !std::isfinite(temperature)) {
+        return;
+    }
+    CNode::addVariable(henflow::kTemperatureName, temperature, status, 0);
+}
+
+hresult StreamNode::setSplitFraction(double fraction, char status) {
+    if (!std::isfinite(fraction)) {
+        return henflow::kFailed;
+    }
+    ICNode* tee = getFirstUpStreamNode();
+    if (tee == nullptr) {
+        return henflow::kFailed;
+    }
+    ICNode* feed = tee->getFirstUpStreamNode();
+    if (feed == nullptr || !henflow::sameText(tee->getClassName(), kSplitterClass)) {
+        return henflow::kFailed;
+    }
+    char own = henflow::kStatusUnknown;
+    if (getVariableStatus(henflow::kSplitFractionName, own) != henflow::kFailed
+        && own == henflow::kStatusCalculated) {
+        return henflow::kFailed;
+    }
+    double total = 0.0;
+    if (feed->getVariableAsDouble(henflow::kSplitFractionName, total) == henflow::kFailed) {
+        // Without the inlet's fraction there is nothing to check the branches against.
+        return henflow::kFailed;
+    }
+    // The other branches that hold their own (not calculated) fractions take their share.
+    double sum = fraction;
+    for (ICNode* branch = tee->getFirstDownStreamNode(); branch != nullptr;
+         branch = tee->getNextDownStreamNode()) {
+        if (branch == static_cast<ICNode*>(this)) {
+            continue;
+        }
+        char status2 = henflow::kStatusUnknown;
+        double share = 0.0;
+        if (branch->getVariableStatus(henflow::kSplitFractionName, status2) != henflow::kFailed
+            && status2 != henflow::kStatusCalculated
+            && branch->getVariableAsDouble(henflow::kSplitFractionName, share)
+                   != henflow::kFailed) {
+            sum += share;
+        }
+    }
+    if (!(total >= sum)) {
+        return henflow::kFailed;
+    }
+    return CNode::addVariable(henflow::kSplitFractionName, fraction, status, 1);
+}
+
+double StreamNode::getEnthalpy() {
+    IHeatIntegrationStream* stream = pParentPIStream;
+    // Utilities, streams without thermal data and nodes bound to no heat-integration stream
+    // carry no enthalpy of their own.
+    if (stream == nullptr || stream->getKind() == 1 || stream->hasThermalData() == 0) {
+        return 0.0;
+    }
+    const double enthalpy = stream->enthalpyAt(getTemperature()) * getSplitFraction();
+    return std::isfinite(enthalpy) ? enthalpy : 0.0;
+}
+
+std::int32_t StreamNode::setTemperatureForEnthalpy(double enthalpy, char status) {
+    const double fraction = pSplitFraction != nullptr ? pSplitFraction->GetAsDouble() : 0.0;
+    if (fraction == 0.0) {
+        return henflow::kZeroSplitFraction;
+    }
+    IHeatIntegrationStream* stream = pParentPIStream;
+    if (stream == nullptr || stream->getKind() == 1 || stream->hasThermalData() == 0) {
+        return henflow::kNoThermalData;
+    }
+    if (amIAtTheEdge() != 0) {
+        return henflow::kTemperatureSet;
+    }
+    if (pTemperature == nullptr) {
+        // The temperature was deleted through the node: there is nothing to write into.
+        return henflow::kNoThermalData;
+    }
+    // The segment carries `fraction` of the stream, so the whole stream holds H / fraction.
+    const double streamEnthalpy = enthalpy / fraction;
+    if (!std::isfinite(streamEnthalpy)) {
+        return henflow::kNoThermalData;  // no enthalpy to invert: the host is not asked
+    }
+    const double temperature = stream->temperatureAt(streamEnthalpy);
+    if (!std::isfinite(temperature) || temperature == henflow::kHostNotAvailable) {
+        return henflow::kNoThermalData;
+    }
+    pTemperature->Set(temperature);
+    pTemperature->_set_nDefStatus(static_cast<unsigned char>(status));
+    return henflow::kTemperatureSet;
+}
+
+double StreamNode::getHTC() {
+    if (pParentPIStream == nullptr) {
+        return 0.0;
+    }
+    double value = 0.0;
+    if (pParentPIStream->getValue("HTCoeff", &value, 0) == 1 && value != 0.0
+        && std::isfinite(value)) {
+        return value;
+    }
+    return 0.0;
+}
+
+IHeatIntegrationStream* StreamNode::getParentPIStream() { return pParentPIStream; }
+
+IDVStream* StreamNode::getParentIDVStream() { return pParentDVStream; }
+
+void StreamNode::setParentPIStream(IHeatIntegrationStream* stream) { pParentPIStream = stream; }
+
+void StreamNode::setParentTarvoStream(IDVStream* stream) { pParentDVStream = stream; }

@@ -1,0 +1,83 @@
+#include "eng/units/stream_terminal.h"
+
+#include <cstring>
+
+#include "eng/units/stream_node.h"
+#include "platform/startup.h"
+
+namespace henflow {
+
+StreamTerminal::StreamTerminal(const char* name, const char* className,
+                               IHeatIntegrationStream* stream)
+    : CNode(name, className), pParentPIStream(stream) {
+    addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
+}
+
+StreamTerminal::StreamTerminal(const char* name, const char* className, IDVStream* stream)
+    : CNode(name, className), pParentDVStream(stream) {
+    addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
+}
+
+StreamTerminal::~StreamTerminal() = default;
+
+void StreamTerminal::addStreamVariables(const char* streamName) {
+    pParentStream = addVariable(kParentStreamName);
+    if (pParentStream != nullptr) {
+        pParentStream->Set(streamName != nullptr ? streamName : "");
+        pParentStream->_set_nDefStatus(streamName != nullptr ? kStatusSpecified : kStatusUnknown);
+    }
+    pSpecStatus = addVariable(kSpecStatusName);
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    }
+}
+
+int StreamTerminal::calculate(ChangeWhat /*what*/) {
+    attachThread();
+    return 0;
+}
+
+hresult StreamTerminal::deleteVariable(const char* name) {
+    const hresult result = CNode::deleteVariable(name);
+    // The handles must not outlive the values the item freed.
+    if (result == kDone) {
+        if (std::strcmp(name, kParentStreamName) == 0) {
+            pParentStream = nullptr;
+        } else if (std::strcmp(name, kSpecStatusName) == 0) {
+            pSpecStatus = nullptr;
+        }
+    }
+    return result;
+}
+
+IHeatIntegrationStream* StreamTerminal::streamInHostOf(IFlowSheet* sheet) {
+    return findHostStream(sheet, pParentPIStream->getStreamName());
+}
+
+IHeatIntegrationStream* StreamTerminal::getParentPIStream() { return pParentPIStream; }
+
+IDVStream* StreamTerminal::getParentIDVStream() { return pParentDVStream; }
+
+void StreamTerminal::setParentPIStream(IHeatIntegrationStream* stream) { pParentPIStream = stream; }
+
+void StreamTerminal::setSpecStatus(int value) {
+    if (pSpecStatus != nullptr) {
+        pSpecStatus->Set(static_cast<std::int32_t>(value), 0);
+    }
+}
+
+int StreamTerminal::getSpecStatus() {
+    return pSpecStatus != nullptr ? static_cast<int>(pSpecStatus->GetAsLong()) : 0;
+}
+
+int StreamTerminal::itFindParentStream(void* node, void* stream) {
+    if (node == nullptr) {
+        return 0;
+    }
+    return static_cast<StreamTerminal*>(node)->pParentPIStream
+                   == static_cast<IHeatIntegrationStream*>(stream)
+               ? 1
+               : 0;
+}
+
+}  // namespace henflow

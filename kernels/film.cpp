@@ -1,0 +1,202 @@
+#include "kernels/film.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace henflow::hx {
+
+namespace {
+
+constexpr double kOneThird = 1.0 / 3.0;
+
+// A property the correlation divides by or raises to a power must be a positive finite number.
+// Finite is tested first so that a NaN never reaches an ordered (signalling) comparison.
+bool positive(double x) { return std::isfinite(x) && x > 0.0; }
+
+std::optional<double> finiteOrNone(double h) {
+    if (!std::isfinite(h)) {
+        return std::nullopt;
+    }
+    return h;
+}
+
+}  // namespace
+
+double shellCrossFlowArea(double shellDiameter) {
+    return (shellDiameter / kTubePitch) * (kBaffleSpacingRatio * shellDiameter * kTubeClearance);
+}
+
+double tubeFlowArea(double tubes, double passes) {
+    if (passes == 0.0 || !std::isfinite(passes) || !std::isfinite(tubes)) {
+        return 0.0;
+    }
+    return (tubes / passes) * kTubeFlowArea;
+}
+
+namespace {
+
+// Conductivity and viscosity are divided by and raised to powers: they must be positive finite
+// numbers (0 gives 0·∞, a negative one the root of a negative number; the host's not-available
+// mark is negative).  A zero specific heat is usable, Pr = 0 and h = 0; a negative or
+// non-finite one is not.
+bool propertiesUsable(double conductivity, double viscosity, double specificHeat) {
+    return positive(conductivity) && positive(viscosity) && std::isfinite(specificHeat)
+           && specificHeat >= 0.0;
+}
+
+// Nu·k/d = c·(k/d)·Re^n·Pr^(1/3) on a flow area `area` with the characteristic length d.
+// Re < 0 (flow and area of opposite signs) has no real power: no flow (ṁ ≤ 0, or NaN) gives 0,
+// a negative flow area is a geometry that cannot be evaluated.  An area that under- or
+// overflowed, or an Re or Pr that overflowed, cannot be evaluated either (0·∞ on the way).
+std::optional<double> filmPowerLaw(double c, double n, double length, double area, double massFlow,
+                                   double conductivity, double viscosity, double specificHeat) {
+    if (area == 0.0 || !std::isfinite(area)) {
+        return std::nullopt;
+    }
+    const double re = (massFlow / area) * length / viscosity;
+    if (!std::isgreaterequal(re, 0.0)) {
+        if (!std::isgreater(massFlow, 0.0)) {
+            return 0.0;
+        }
+        return std::nullopt;
+    }
+    const double pr = specificHeat * viscosity / conductivity;
+    if (!std::isfinite(re) || !std::isfinite(pr)) {
+        return std::nullopt;
+    }
+    return finiteOrNone(c * (conductivity / length) * std::pow(re, n) * std::pow(pr, kOneThird));
+}
+
+}  // namespace
+
+std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double conductivity,
+                                   double viscosity, double specificHeat) {
+    if (shellDiameter == 0.0 || !std::isfinite(shellDiameter)
+        || !propertiesUsable(conductivity, viscosity, specificHeat)) {
+        return std::nullopt;
+    }
+    // A_s grows with D², so it is positive for any non-zero diameter.
+    return filmPowerLaw(0.36, 0.55, kShellEquivalentDiameter, shellCrossFlowArea(shellDiameter),
+                        massFlow, conductivity, viscosity, specificHeat);
+}
+
+std::optional<double> tubeSideHtc(double tubes, double passes, double massFlow, double conductivity,
+                                  double viscosity, double specificHeat) {
+    if (tubes == 0.0 || passes == 0.0 || !std::isfinite(tubes) || !std::isfinite(passes)
+        || !propertiesUsable(conductivity, viscosity, specificHeat)) {
+        return std::nullopt;
+    }
+    return filmPowerLaw(0.023, 0.8, kTubeInsideDiameter, tubeFlowArea(tubes, passes), massFlow,
+                        conductivity, viscosity, specificHeat);
+}
+
+double averageOverTemperaturePoints(double upper, double lower, const std::vector<double>& points,
+                                    int side, const std::function<double(double)>& coefficientAt) {
+    std::vector<double> cuts{upper, lower};
+    for (double t : points) {
+        if (lower < t && t < upper) {
+            cuts.push_back(t);
+        }
+    }
+    std::sort(cuts.begin(), cuts.end(), std::greater<double>());
+    double h = 0.0;
+    double sum = 0.0;
+    for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+        if (side == 1) {
+            h = coefficientAt(cuts[j]);
+        } else if (side == 0) {
+            h = coefficientAt(cuts[j + 1]);
+        }
+        sum += (cuts[j] - cuts[j + 1]) * h;
+    }
+    // The sum is positive only if the list spans a positive width, so the division is safe.
+    const double width = cuts.front() - cuts.back();
+    if (std::isgreater(sum, kNegligibleCoefficient) && std::isgreater(width, 0.0)) {
+        return sum / width;
+    }
+    return h;
+}
+
+double overallCoefficient(double film1, double film2, double fouling) {
+    if (!positive(film1) || !positive(film2) || !std::isfinite(fouling)) {
+        return 0.0;
+    }
+    const double resistance = 1.0 / film1 + 1.0 / film2 + fouling;
+    if (!(resistance > 0.0)) {
+        return 0.0;
+    }
+    return 1.0 / resistance;
+}
+
+double cleanOverallCoefficient(double shellSide, double tubeSide) {
+    double clean = 0.0;
+    if (std::isfinite(shellSide) && std::isfinite(tubeSide) && shellSide > kNegligibleCoefficient
+        && tubeSide > kNegligibleCoefficient) {
+        clean = 1.0 / (1.0 / tubeSide + 1.0 / shellSide);
+    }
+    return std::max(kMinCleanCoefficient, clean);
+}
+
+double fouledCoefficient(double clean, double fouling) {
+    if (clean == 0.0 || !std::isfinite(clean) || !std::isfinite(fouling)) {
+        return 0.0;
+    }
+    const double resistance = 1.0 / clean + fouling;
+    if (!(resistance > 0.0)) {
+        return 0.0;
+    }
+    return 1.0 / resistance;
+}
+
+std::optional<double> foulingResistance(double observed, double clean) {
+    if (observed == 0.0 || clean == 0.0 || !std::isfinite(observed) || !std::isfinite(clean)) {
+        return std::nullopt;
+    }
+    const double rf = 1.0 / observed - 1.0 / clean;
+    if (std::fabs(rf) < kNegligibleFouling) {
+        return 0.0;
+    }
+    return rf;
+}
+
+namespace {
+
+// ṁ·f/(ρ·v) for a design factor f: usable when it is a finite number ≥ 0.  ρ·v = 0 would give
+// an infinite size, a negative quotient a NaN diameter and a negative tube count.
+std::optional<double> designQuotient(double massFlow, double density, double velocity,
+                                     double factor) {
+    const double rhoV = density * velocity;
+    if (!std::isfinite(rhoV) || rhoV == 0.0) {
+        return std::nullopt;
+    }
+    const double q = massFlow * factor / rhoV;
+    if (q == 0.0) {
+        return 0.0;  // no flow; also keeps a −0 (flow 0 over a negative ρ·v) out of the result
+    }
+    if (!std::isfinite(q) || !std::isgreaterequal(q, 0.0)) {
+        return std::nullopt;
+    }
+    return q;
+}
+
+}  // namespace
+
+std::optional<double> shellDiameterForVelocity(double massFlow, double density, double velocity) {
+    const std::optional<double> q =
+        designQuotient(massFlow, density, velocity, kShellDiameterFactor);
+    if (!q) {
+        return std::nullopt;
+    }
+    return std::sqrt(*q);
+}
+
+std::optional<double> tubeCountForVelocity(double massFlow, double density, double velocity) {
+    const std::optional<double> q = designQuotient(massFlow, density, velocity, kTubeCountFactor);
+    if (!q) {
+        return std::nullopt;
+    }
+    return std::ceil(*q);
+}
+
+}  // namespace henflow::hx

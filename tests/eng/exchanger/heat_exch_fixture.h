@@ -1,0 +1,156 @@
+// An exchanger between a hot and a cold reference stream in a flowsheet, and the probe and
+// readers the exchanger tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "eng/flowsheet/flowsheet.h"
+#include "eng/exchanger/heat_exch.h"
+#include "eng/units/stream_node.h"
+#include "platform/host/reference_stream.h"
+
+namespace henflow::test {
+
+//! Opens the exchanger's working data to the tests.
+class Probe : public HeatExch {
+public:
+    using HeatExch::bOverallUSpec;
+    using HeatExch::bSimOverallUSpec;
+    using HeatExch::bStopCalculateArea;
+    using HeatExch::calculateUAValue;
+    using HeatExch::calculateULogMeanTDDesign;
+    using HeatExch::calculateUoverall;
+    using HeatExch::checkFeasibility;
+    using HeatExch::completeMassBalance;
+    using HeatExch::dColdInEnthalpy;
+    using HeatExch::dColdInHTC;
+    using HeatExch::dColdInTemp;
+    using HeatExch::dColdOutEnthalpy;
+    using HeatExch::dColdOutTemp;
+    using HeatExch::dHotInEnthalpy;
+    using HeatExch::dHotInHTC;
+    using HeatExch::dHotInTemp;
+    using HeatExch::dHotOutEnthalpy;
+    using HeatExch::dHotOutTemp;
+    using HeatExch::getInOutProperties;
+    using HeatExch::HeatExch;
+    using HeatExch::nColdCurvePoints;
+    using HeatExch::nColdFlowKnown;
+    using HeatExch::nColdInTempStatus;
+    using HeatExch::nColdIsUtility;
+    using HeatExch::nColdOutTempStatus;
+    using HeatExch::nHotCurvePoints;
+    using HeatExch::nHotFlowKnown;
+    using HeatExch::nHotInTempStatus;
+    using HeatExch::nHotIsUtility;
+    using HeatExch::nHotOutTempStatus;
+    using HeatExch::setInOutProperties;
+    using HeatExch::strUCalculationMethod;
+};
+
+//! The node's value of `name`; NaN when the node refuses the read.
+inline double valueOf(ICNode* node, const char* name) {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    node->getVariableAsDouble(name, value);
+    return value;
+}
+
+//! The status of the node's `name`; -1 when the node refuses the read.
+inline char statusOf(ICNode* node, const char* name) {
+    char status = -1;
+    node->getVariableStatus(name, status);
+    return status;
+}
+
+//! Counts the flowsheet's change notices.
+struct CountingOwner : FSOwner {
+    void flowSheetChanged() override { ++changes; }
+    int changes = 0;
+};
+
+//! Hot stream 150 → 60 °C at 2 kW/K.
+inline ReferenceStream hotReference() {
+    return ReferenceStream::linear("H1", StreamSide::Hot, 150.0, 60.0, 2.0);
+}
+
+//! Cold stream 20 → 120 °C at 1.5 kW/K.
+inline ReferenceStream coldReference() {
+    return ReferenceStream::linear("C1", StreamSide::Cold, 20.0, 120.0, 1.5);
+}
+
+//! A flowsheet with an exchanger "E1" and four stream nodes: `hi` and `ho` on the hot stream,
+//! `ci` and `co` on the cold one. The nodes carry split fraction 1 (status 1) and no
+//! temperature; nothing is connected until `connect()`.
+class Rig {
+public:
+    explicit Rig(ReferenceStream hotStream = hotReference(),
+                 ReferenceStream coldStream = coldReference())
+        : hot(std::move(hotStream)), cold(std::move(coldStream)) {
+        hx = new Probe("E1", "htHeatExchanger");
+        sheet.addNode(hx);
+        hi = segment("hi", &hot);
+        ho = segment("ho", &hot);
+        ci = segment("ci", &cold);
+        co = segment("co", &cold);
+    }
+
+    //! A stream node on `stream` with split fraction 1 (status 1), added to the sheet.
+    StreamNode* segment(const char* name, IHeatIntegrationStream* stream) {
+        auto* node = new StreamNode(name, "ppMaterialStream", stream);
+        sheet.addNode(node);
+        node->addVariable("SplitFraction", 1.0, kStatusSpecified, 0);
+        return node;
+    }
+
+    //! Links the four ends to the exchanger.
+    void connect() {
+        ASSERT_EQ(hx->connectInlet(hi), 1);
+        ASSERT_EQ(hx->connectInlet(ci), 1);
+        ASSERT_EQ(hx->connectOutlet(ho), 1);
+        ASSERT_EQ(hx->connectOutlet(co), 1);
+    }
+
+    //! Gives the node a specified temperature (°C), or leaves it unknown for NaN.
+    static void temperature(StreamNode* node, double t) {
+        if (!std::isnan(t)) {
+            node->addVariable("Temperature", t, kStatusSpecified, 0);
+        }
+    }
+
+    //! Sets the end temperatures (°C) and the duty (kW), all specified, and reads them into
+    //! the exchanger.
+    void set(double hotIn, double hotOut, double coldIn, double coldOut, double duty) {
+        temperature(hi, hotIn);
+        temperature(ho, hotOut);
+        temperature(ci, coldIn);
+        temperature(co, coldOut);
+        hx->setLoad(duty, kStatusSpecified);
+        hx->getInOutProperties();
+    }
+
+    // Streams first: they must outlive the nodes the flowsheet destroys.
+    ReferenceStream hot, cold;
+    CountingOwner owner;
+    FlowSheet sheet{&owner};
+    Probe* hx = nullptr;
+    StreamNode* hi = nullptr;
+    StreamNode* ho = nullptr;
+    StreamNode* ci = nullptr;
+    StreamNode* co = nullptr;
+};
+
+//! The rig with its four ends connected from the start.
+class ConnectedRig : public Rig {
+public:
+    explicit ConnectedRig(ReferenceStream hotStream = hotReference(),
+                          ReferenceStream coldStream = coldReference())
+        : Rig(std::move(hotStream), std::move(coldStream)) {
+        connect();
+    }
+};
+
+}  // namespace henflow::test
