@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "eng/flowsheet/flowsheet.h"
 #include "eng/exchanger/heat_exch.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
 #include "platform/host/reference_stream.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-namespace henflow::hx {
+namespace henflow::kernels {
 
 namespace {
 
@@ -199,4 +199,4 @@ std::optional<double> tubeCountForVelocity(double massFlow, double density, doub
     return std::ceil(*q);
 }
 
-}  // namespace henflow::hx
+}  // namespace henflow::kernels

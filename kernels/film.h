@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace henflow::hx {
+namespace henflow::kernels {
 
 // --- Host units ----------------------------------------------------------------------------------
 
@@ -129,4 +129,4 @@ std::optional<double> shellDiameterForVelocity(double massFlow, double density, 
 //! nullopt when ρ·v is 0 or the quotient is negative (no negative count) or not finite.
 std::optional<double> tubeCountForVelocity(double massFlow, double density, double velocity);
 
-}  // namespace henflow::hx
+}  // namespace henflow::kernels

@@ -7,7 +7,7 @@
 
 #include "kernels/film.h"
 
-namespace henflow::hx {
+namespace henflow::kernels {
 
 namespace {
 
@@ -241,4 +241,4 @@ StreamBasedResult streamBasedProduct(const StreamBasedInputs& in, const StreamCu
     return r;
 }
 
-}  // namespace henflow::hx
+}  // namespace henflow::kernels

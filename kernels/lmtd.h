@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace henflow::hx {
+namespace henflow::kernels {
 
 //! End or zone temperature difference [K] below which the exchanger counts as pinched.
 constexpr double kMinTemperatureDifference = 0.01;
@@ -122,4 +122,4 @@ struct StreamBasedResult {
 StreamBasedResult streamBasedProduct(const StreamBasedInputs& in, const StreamCurve* hot,
                                      const StreamCurve* cold);
 
-}  // namespace henflow::hx
+}  // namespace henflow::kernels

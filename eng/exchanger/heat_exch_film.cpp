@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace hx = henflow::hx;
+namespace kernels = henflow::kernels;
 
 //! Which stream node is on which side of a shell-and-tube exchanger.
 struct ShellTubeEnds {
@@ -42,7 +42,7 @@ bool notAvailable(double hostValue) { return hostValue == henflow::kHostNotAvail
 
 //! A film coefficient in the host's unit, or the "missing" coefficient.
 double toHostCoefficient(const std::optional<double>& h) {
-    return h ? *h / hx::kHostCoefficientToWPerM2K : hx::kMissingFilmCoefficient;
+    return h ? *h / kernels::kHostCoefficientToWPerM2K : kernels::kMissingFilmCoefficient;
 }
 
 //! Non-zero "ShellSideIsHot": the hot stream flows in the shell, the cold one in the tubes.
@@ -111,30 +111,31 @@ double HeatExch::getSideAverageHTC(IHeatIntegrationStream* stream, double upper,
     }
     const bool shell = sideName != nullptr && std::strcmp(sideName, "Shell") == 0;
     const bool tube = sideName != nullptr && std::strcmp(sideName, "Tube") == 0;
-    return hx::averageOverTemperaturePoints(upper, lower, points, stream->getSide(), [&](double t) {
-        if (shell) {
-            return calculateShellSideHTC(stream, t, splitFraction);
-        }
-        return tube ? calculateTubeSideHTC(stream, t, splitFraction) : 0.0;
-    });
+    return kernels::averageOverTemperaturePoints(
+        upper, lower, points, stream->getSide(), [&](double t) {
+            if (shell) {
+                return calculateShellSideHTC(stream, t, splitFraction);
+            }
+            return tube ? calculateTubeSideHTC(stream, t, splitFraction) : 0.0;
+        });
 }
 
 double HeatExch::calculateShellSideHTC(IHeatIntegrationStream* stream, double temperature,
                                        double splitFraction) {
     const double diameter = readDouble("ShellDiameter", 0.0);
     if (diameter == 0.0 || stream == nullptr) {
-        return hx::kMissingFilmCoefficient;
+        return kernels::kMissingFilmCoefficient;
     }
     const double massFlow = hostValue(stream, "MassFlow");
     const double k = stream->propertyAt(temperature, "ThermalConductivity");
     const double mu = stream->propertyAt(temperature, "Viscosity");
     const double cp = stream->propertyAt(temperature, "SpecificHeat");
     if (notAvailable(massFlow) || notAvailable(k) || notAvailable(mu) || notAvailable(cp)) {
-        return hx::kMissingFilmCoefficient;
+        return kernels::kMissingFilmCoefficient;
     }
-    return toHostCoefficient(hx::shellSideHtc(diameter, massFlow * splitFraction, k,
-                                              hx::kHostViscosityToPaS * mu,
-                                              hx::kHostSpecificHeatToJPerKgK * cp));
+    return toHostCoefficient(kernels::shellSideHtc(diameter, massFlow * splitFraction, k,
+                                                   kernels::kHostViscosityToPaS * mu,
+                                                   kernels::kHostSpecificHeatToJPerKgK * cp));
 }
 
 double HeatExch::calculateTubeSideHTC(IHeatIntegrationStream* stream, double temperature,
@@ -142,18 +143,18 @@ double HeatExch::calculateTubeSideHTC(IHeatIntegrationStream* stream, double tem
     const double tubes = readDouble("NumberOfTubes", 0.0);
     const double passes = readDouble("TubePasses", 0.0);
     if (tubes == 0.0 || passes == 0.0 || stream == nullptr) {
-        return hx::kMissingFilmCoefficient;
+        return kernels::kMissingFilmCoefficient;
     }
     const double massFlow = hostValue(stream, "MassFlow");
     const double k = stream->propertyAt(temperature, "ThermalConductivity");
     const double mu = stream->propertyAt(temperature, "Viscosity");
     const double cp = stream->propertyAt(temperature, "SpecificHeat");
     if (notAvailable(massFlow) || notAvailable(k) || notAvailable(mu) || notAvailable(cp)) {
-        return hx::kMissingFilmCoefficient;
+        return kernels::kMissingFilmCoefficient;
     }
-    return toHostCoefficient(hx::tubeSideHtc(tubes, passes, massFlow * splitFraction, k,
-                                             hx::kHostViscosityToPaS * mu,
-                                             hx::kHostSpecificHeatToJPerKgK * cp));
+    return toHostCoefficient(kernels::tubeSideHtc(tubes, passes, massFlow * splitFraction, k,
+                                                  kernels::kHostViscosityToPaS * mu,
+                                                  kernels::kHostSpecificHeatToJPerKgK * cp));
 }
 
 void HeatExch::calculateFoulingFactor() {
@@ -161,7 +162,7 @@ void HeatExch::calculateFoulingFactor() {
     calculateUoverallClean();
     const double clean = readDouble("OverallCleanHTC", 0.0);
     // With either coefficient 0 there is nothing to derive: the previous resistance stays.
-    if (const std::optional<double> rf = hx::foulingResistance(observed, clean)) {
+    if (const std::optional<double> rf = kernels::foulingResistance(observed, clean)) {
         writeCalculated("HXFoulingFactor", *rf);
     }
 }
@@ -200,14 +201,14 @@ void HeatExch::calculateShellAndTubeDesignParameters() {
     const Flow shell = flowOf(ends.shellIn, hostStreamOf(ends.shellIn));
     if (shell.usable) {
         if (const std::optional<double> d =
-                hx::shellDiameterForVelocity(shell.massFlow, shell.density, shell.velocity)) {
+                kernels::shellDiameterForVelocity(shell.massFlow, shell.density, shell.velocity)) {
             writeDesign("ShellDiameter", *d);
         }
     }
     const Flow tube = flowOf(ends.tubeIn, hostStreamOf(ends.tubeIn));
     if (tube.usable) {
         if (const std::optional<double> n =
-                hx::tubeCountForVelocity(tube.massFlow, tube.density, tube.velocity)) {
+                kernels::tubeCountForVelocity(tube.massFlow, tube.density, tube.velocity)) {
             writeDesign("NumberOfTubes", *n);
         }
     }

@@ -25,7 +25,7 @@ constexpr int kHeatBetweenMode = 1;
 
 //! A host stream seen as a temperature–enthalpy curve, with the point count the exchanger read
 //! from it.  Temperature points are asked with the value preset to 0, as the host may leave it.
-class HostCurve final : public henflow::hx::StreamCurve {
+class HostCurve final : public henflow::kernels::StreamCurve {
 public:
     HostCurve(IHeatIntegrationStream* stream, int points) : stream_(stream), points_(points) {}
     int pointCount() const override { return points_; }
@@ -69,8 +69,8 @@ double HeatExch::calculateULMTDBySpec() {
     }
     const double u = readDouble("OverallHTC", 0.0);
     // End differences of opposite sign have no logarithmic mean; the kernel gives 0 for them.
-    const double lmtd = henflow::hx::meanTemperatureDifference(dHotInTemp - dColdOutTemp,
-                                                               dHotOutTemp - dColdInTemp);
+    const double lmtd = henflow::kernels::meanTemperatureDifference(dHotInTemp - dColdOutTemp,
+                                                                    dHotOutTemp - dColdInTemp);
     const double product = u * lmtd;
     writeCalculated("LMTD", lmtd);
     writeCalculated("ULogMeanTD", product);
@@ -79,7 +79,7 @@ double HeatExch::calculateULMTDBySpec() {
 }
 
 double HeatExch::calculateULogMeanTDDesign(int write, double* ua) {
-    using henflow::hx::StreamBasedOutcome;
+    using henflow::kernels::StreamBasedOutcome;
 
     // The profile and the error mark describe only the latest run.
     deleteVariable(kHotTempArray);
@@ -93,7 +93,7 @@ double HeatExch::calculateULogMeanTDDesign(int write, double* ua) {
     CPValue* coldArray = getVariable(kColdTempArray);
     CPValue* enthalpyArray = getVariable(kEnthalpyArray);
 
-    henflow::hx::StreamBasedInputs in;
+    henflow::kernels::StreamBasedInputs in;
     in.hotIn = dHotInTemp;
     in.hotOut = dHotOutTemp;
     in.coldIn = dColdInTemp;
@@ -117,9 +117,9 @@ double HeatExch::calculateULogMeanTDDesign(int write, double* ua) {
         in.hotSplit = streamViewOf(hotInlet)->getSplitFraction();
         in.coldSplit = streamViewOf(coldInlet)->getSplitFraction();
     }
-    const henflow::hx::StreamBasedResult r =
-        henflow::hx::streamBasedProduct(in, hotStream != nullptr ? &hotCurve : nullptr,
-                                        coldStream != nullptr ? &coldCurve : nullptr);
+    const henflow::kernels::StreamBasedResult r =
+        henflow::kernels::streamBasedProduct(in, hotStream != nullptr ? &hotCurve : nullptr,
+                                             coldStream != nullptr ? &coldCurve : nullptr);
 
     // The three arrays stay aligned by position: a position the host's curves left without a
     // finite number ends the profile there.
@@ -195,14 +195,15 @@ void HeatExch::calculateUoverallClean() {
     calculateShellAndTubeHTC();
     const double shellSide = readDouble("ShellSideHTC", 0.0);
     const double tubeSide = readDouble("TubeSideHTC", 0.0);
-    writeCalculated("OverallCleanHTC", henflow::hx::cleanOverallCoefficient(shellSide, tubeSide));
+    writeCalculated("OverallCleanHTC",
+                    henflow::kernels::cleanOverallCoefficient(shellSide, tubeSide));
 }
 
 double HeatExch::calculateUoverall() {
     calculateUoverallClean();
     const double clean = readDouble("OverallCleanHTC", 0.0);
     const double fouling = readDouble("HXFoulingFactor", 0.0);
-    return henflow::hx::fouledCoefficient(clean, fouling);
+    return henflow::kernels::fouledCoefficient(clean, fouling);
 }
 
 void HeatExch::calculateUAValue() {

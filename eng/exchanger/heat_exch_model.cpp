@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "eng/flowsheet/flowsheet.h"
 #include "eng/exchanger/heat_exch.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "platform/design_data.h"
 #include "platform/fs_owner.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace henflow::hx {
+namespace henflow::kernels {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -357,4 +357,4 @@ TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
 }
 
 }  // namespace
-}  // namespace henflow::hx
+}  // namespace henflow::kernels

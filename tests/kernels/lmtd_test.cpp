@@ -11,7 +11,7 @@
 
 #include "kernels/film.h"
 
-namespace henflow::hx {
+namespace henflow::kernels {
 namespace {
 
 // --- Mean temperature difference ---------------------------------------------------------------
@@ -398,4 +398,4 @@ TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
 }
 
 }  // namespace
-}  // namespace henflow::hx
+}  // namespace henflow::kernels

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "eng/flowsheet/flowsheet.h"
 #include "eng/exchanger/heat_exch.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
 #include "platform/host/reference_stream.h"
 #include "tests/eng/exchanger/heat_exch_fixture.h"

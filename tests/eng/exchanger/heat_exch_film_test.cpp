@@ -10,10 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "eng/flowsheet/flowsheet.h"
 #include "eng/exchanger/heat_exch.h"
-#include "kernels/film.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
+#include "kernels/film.h"
 #include "platform/host/reference_stream.h"
 #include "tests/eng/exchanger/heat_exch_fixture.h"
 
@@ -24,7 +24,7 @@ using henflow::kStatusSpecified;
 using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
-namespace hx = henflow::hx;
+namespace kernels = henflow::kernels;
 using henflow::test::statusOf;
 using henflow::test::valueOf;
 
@@ -49,7 +49,7 @@ ReferenceStream coldStream() {
 //! The shell-side coefficient in host units from properties in host units, independently of
 //! the exchanger: the kernel fed by hand.
 double expectedShell(double d, double massFlow, double k, double mu, double cp) {
-    return *hx::shellSideHtc(d, massFlow, k, mu * 1e-3, cp * 1e3) / 1000;
+    return *kernels::shellSideHtc(d, massFlow, k, mu * 1e-3, cp * 1e3) / 1000;
 }
 
 //! The shared rig on the streams above, connected, with the ends at 120 → 80 °C (hot) and
@@ -79,7 +79,7 @@ TEST(FilmTest, ShellDiameterSetterRecomputesWithoutNotifying) {
     EXPECT_NEAR(valueOf(rig.ex, "ShellSideHTC"), 0.4788110204417064, 1e-13);
     EXPECT_EQ(statusOf(rig.ex, "ShellSideHTC"), kStatusCalculated);
     // No tubes given: the tube side is the "missing" coefficient.
-    EXPECT_EQ(valueOf(rig.ex, "TubeSideHTC"), hx::kMissingFilmCoefficient);
+    EXPECT_EQ(valueOf(rig.ex, "TubeSideHTC"), kernels::kMissingFilmCoefficient);
     EXPECT_EQ(rig.owner.changes, changes);
 }
 

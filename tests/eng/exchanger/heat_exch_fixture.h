@@ -8,8 +8,8 @@
 #include <limits>
 #include <utility>
 
-#include "eng/flowsheet/flowsheet.h"
 #include "eng/exchanger/heat_exch.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
 #include "platform/host/reference_stream.h"
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "eng/flowsheet/flowsheet.h"
 #include "eng/exchanger/heat_exch.h"
-#include "kernels/lmtd.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
+#include "kernels/lmtd.h"
 #include "platform/host/reference_stream.h"
 #include "tests/eng/exchanger/heat_exch_fixture.h"
 
@@ -27,7 +27,7 @@ using henflow::kStatusSpecified;
 using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
-using henflow::hx::meanTemperatureDifference;
+using henflow::kernels::meanTemperatureDifference;
 using henflow::test::Probe;
 using henflow::test::statusOf;
 using henflow::test::valueOf;

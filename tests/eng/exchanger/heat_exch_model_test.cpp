@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "eng/flowsheet/flowsheet.h"
 #include "eng/exchanger/heat_exch.h"
+#include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
 #include "platform/host/reference_stream.h"
 #include "platform/startup.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "eng/units/dummy_hx.h"
 #include "eng/flowsheet/flowsheet.h"
+#include "eng/units/dummy_hx.h"
 #include "eng/units/mixer.h"
 #include "eng/units/separator.h"
 #include "eng/units/splitter.h"
