@@ -15,6 +15,7 @@
 #include "eng/units/mixer.h"
 #include "eng/units/splitter.h"
 #include "eng/units/stream_node.h"
+#include "kernels/branch_balance.h"
 #include "platform/host/reference_stream.h"
 
 namespace {
@@ -99,7 +100,7 @@ void BM_BaselineSumOfShares(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(shares.data());
         benchmark::DoNotOptimize(
-            mixedSplitFraction(shares.data(), static_cast<int>(shares.size())));
+            kernels::mixedSplitFraction(shares.data(), static_cast<int>(shares.size())));
     }
     state.SetComplexityN(state.range(0));
 }

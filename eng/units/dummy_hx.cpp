@@ -5,6 +5,7 @@
 
 #include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
+#include "kernels/branch_balance.h"
 #include "platform/startup.h"
 
 namespace {
@@ -18,14 +19,6 @@ IHeatIntegrationStream* hostStreamOf(ICNode* node) {
 }
 
 }  // namespace
-
-namespace henflow {
-
-double passThroughDuty(double inletEnthalpy, double outletEnthalpy) {
-    return outletEnthalpy - inletEnthalpy;
-}
-
-}  // namespace henflow
 
 DummyHX::DummyHX(const char* name, const char* className) : CNode(name, className) {
     pDuty = new CPValue(kDutyName);
@@ -141,7 +134,7 @@ int DummyHX::calculate(ChangeWhat /*what*/) {
     if (dStreamSign == -1.0 || nInTempStatus == 0 || nOutTempStatus == 0) {
         return 0;
     }
-    const double duty = henflow::passThroughDuty(dInEnthalpy, dOutEnthalpy);
+    const double duty = henflow::kernels::passThroughDuty(dInEnthalpy, dOutEnthalpy);
     if (!std::isfinite(duty)) {
         return 0;
     }

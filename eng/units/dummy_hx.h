@@ -9,14 +9,6 @@ class CPValue;
 class ICNode;
 class IFlowSheet;
 
-namespace henflow {
-
-//! Duty [host enthalpy units] of a pass-through heater: H_out − H_in, positive when the
-//! outlet holds more enthalpy than the inlet (the stream's direction of flow).
-double passThroughDuty(double inletEnthalpy, double outletEnthalpy);
-
-}  // namespace henflow
-
 class HENFLOW_API DummyHX : public CNode {
 public:
     DummyHX(const char* name, const char* className);

@@ -7,6 +7,7 @@
 #include "eng/flowsheet/flowsheet.h"
 #include "eng/units/splitter.h"
 #include "eng/units/stream_node.h"
+#include "kernels/branch_balance.h"
 #include "platform/startup.h"
 
 namespace {
@@ -47,29 +48,6 @@ bool sheetHoldsSplitter(IFlowSheet* sheet, const Splitter* splitter) {
 }
 
 }  // namespace
-
-namespace henflow {
-
-double mixedSplitFraction(const double* inletFractions, int count) {
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        sum += inletFractions[i];
-    }
-    return sum;
-}
-
-double missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies, int count,
-                            int unknown) {
-    double others = 0.0;
-    for (int i = 0; i < count; ++i) {
-        if (i != unknown) {
-            others += inletEnthalpies[i];
-        }
-    }
-    return outletEnthalpy - others;
-}
-
-}  // namespace henflow
 
 Mixer::Mixer(const char* name, const char* className) : CNode(name, className) {
     pNumberIn = addVariable(kNumberInName);
@@ -275,7 +253,7 @@ void Mixer::getInOutProperties() {
 }
 
 void Mixer::completeMassBalanceOut() {
-    dOutSplitFraction = henflow::mixedSplitFraction(pdInSplitFraction.get(), nInlets_);
+    dOutSplitFraction = henflow::kernels::mixedSplitFraction(pdInSplitFraction.get(), nInlets_);
     henflow::writeCalculated(getFirstDownStreamNode(), henflow::kSplitFractionName,
                              dOutSplitFraction);
 }
@@ -286,8 +264,9 @@ void Mixer::completeHeatBalanceOut() {
         return;
     }
     // The outlet holds the sum of the inlets' enthalpies.
-    outlet->setTemperatureForEnthalpy(henflow::mixedSplitFraction(pdInEnthalpy.get(), nInlets_),
-                                      henflow::kStatusCalculated);
+    outlet->setTemperatureForEnthalpy(
+        henflow::kernels::mixedSplitFraction(pdInEnthalpy.get(), nInlets_),
+        henflow::kStatusCalculated);
     dOutTemp = outlet->getTemperature();
 }
 
@@ -312,7 +291,7 @@ void Mixer::completeHeatBalanceIn() {
         return;
     }
     pdInEnthalpy[unknown] =
-        henflow::missingInletEnthalpy(dOutEnthalpy, pdInEnthalpy.get(), nInlets_, unknown);
+        henflow::kernels::missingInletEnthalpy(dOutEnthalpy, pdInEnthalpy.get(), nInlets_, unknown);
     inlet->setTemperatureForEnthalpy(pdInEnthalpy[unknown], henflow::kStatusCalculated);
     pdInTemp[unknown] = inlet->getTemperature();
 }

@@ -23,15 +23,6 @@ namespace henflow {
 constexpr std::int32_t kMixerCalculated = 0;
 constexpr std::int32_t kMixerBranchesChanged = 5;
 
-//! Split fraction of a mixer's outlet: the sum of its inlets' fractions (unit-free shares of
-//! the host stream's flow).
-double mixedSplitFraction(const double* inletFractions, int count);
-
-//! Enthalpy [host units] that inlet `unknown` must hold so that the outlet holds the sum of
-//! all inlets: H_k = H_out − Σ_{i≠k} H_i. The entry of `unknown` itself is not read.
-double missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies, int count,
-                            int unknown);
-
 }  // namespace henflow
 
 //! The mixer view. The slot order is a binary interface.

@@ -7,6 +7,7 @@
 #include "eng/flowsheet/flowsheet.h"
 #include "eng/units/mixer.h"
 #include "eng/units/stream_node.h"
+#include "kernels/branch_balance.h"
 #include "platform/startup.h"
 
 namespace {
@@ -42,33 +43,6 @@ bool sheetHoldsMixer(IFlowSheet* sheet, const Mixer* mixer) {
 
 }  // namespace
 
-namespace henflow {
-
-std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus) {
-    if ((outlets > 0 && freeOutlets > 1) || (freeOutlets == 1 && inletStatus == kStatusUnknown)) {
-        return kSplitUnderSpecified;
-    }
-    if (freeOutlets == 0 && inletStatus == kStatusSpecified) {
-        return kSplitFullySpecified;
-    }
-    return kSplitBalanced;
-}
-
-double remainingBranchFraction(double inletFraction, double specifiedSum) {
-    const double rest = inletFraction - specifiedSum;
-    return rest > 0.0 ? rest : 0.0;
-}
-
-bool shareOfInlet(double outletFraction, double inletFraction, double& share) {
-    if (inletFraction == 0.0 || !std::isfinite(inletFraction) || !std::isfinite(outletFraction)) {
-        return false;
-    }
-    share = outletFraction / inletFraction;
-    return std::isfinite(share);
-}
-
-}  // namespace henflow
-
 Splitter::Splitter(const char* name, const char* className) : CNode(name, className) {
     pItem->_set_szClassName(className);
     pNumberOut = addVariable(kNumberOutName);
@@ -77,7 +51,7 @@ Splitter::Splitter(const char* name, const char* className) : CNode(name, classN
     }
     pSpecStatus = addVariable(henflow::kSpecStatusName);
     if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(henflow::kSplitUnderSpecified, 0);
+        pSpecStatus->Set(henflow::kernels::kSplitUnderSpecified, 0);
     }
     pOutletStreamStatus = addVariable(kOutletStreamStatusName);
     pPercentSplitFraction = addVariable(kPercentSplitFractionName);
@@ -179,7 +153,7 @@ void Splitter::removeSplitBranch(StreamNode* node) {
     }
     CNode::disconnectOutlet(node);
     writeNumberOut();
-    writeSpecStatus(henflow::kSplitBranchesChanged);
+    writeSpecStatus(henflow::kernels::kSplitBranchesChanged);
 }
 
 void Splitter::writeNumberOut() {
@@ -324,7 +298,8 @@ void Splitter::completeMassBalanceOut() {
     if (free < 0) {
         return;
     }
-    pdOutSplitFraction[free] = henflow::remainingBranchFraction(dInSplitFraction, specified);
+    pdOutSplitFraction[free] =
+        henflow::kernels::remainingBranchFraction(dInSplitFraction, specified);
     henflow::writeCalculated(outletNodes_[free], henflow::kSplitFractionName,
                              pdOutSplitFraction[free]);
 }
@@ -337,8 +312,9 @@ int Splitter::calculate(ChangeWhat /*what*/) {
     for (int i = 0; i < nOutlets_; ++i) {
         freeOutlets += pnOutSplitStatus[i] != henflow::kStatusSpecified ? 1 : 0;
     }
-    std::int32_t result = henflow::splitterBalanceOutcome(nOutlets_, freeOutlets, nInSplitStatus);
-    if (result == henflow::kSplitBalanced) {
+    std::int32_t result =
+        henflow::kernels::splitterBalanceOutcome(nOutlets_, freeOutlets, nInSplitStatus);
+    if (result == henflow::kernels::kSplitBalanced) {
         if (nInSplitStatus == henflow::kStatusSpecified
             || nInSplitStatus == henflow::kStatusCalculated) {
             completeMassBalanceOut();
@@ -350,7 +326,7 @@ int Splitter::calculate(ChangeWhat /*what*/) {
         }
         for (int i = 0; i < nOutlets_; ++i) {
             if (pdOutSplitFraction[i] < 0.0) {
-                result = henflow::kSplitNegativeBranch;
+                result = henflow::kernels::kSplitNegativeBranch;
             }
         }
     }
@@ -372,11 +348,12 @@ void Splitter::calculatePercentSplitFrac() {
         bool defined = inlet != nullptr;
         for (int i = 0; i < nOutlets_ && defined; ++i) {
             double share = 0.0;
-            defined = henflow::shareOfInlet(pdOutSplitFraction[i], dInSplitFraction, share);
+            defined =
+                henflow::kernels::shareOfInlet(pdOutSplitFraction[i], dInSplitFraction, share);
         }
         for (int i = 0; i < nOutlets_ && defined; ++i) {
             double share = 0.0;
-            henflow::shareOfInlet(pdOutSplitFraction[i], dInSplitFraction, share);
+            henflow::kernels::shareOfInlet(pdOutSplitFraction[i], dInSplitFraction, share);
             auto* entry = new CPValue;
             entry->Set(share);
             entry->_set_nDefStatus(henflow::kStatusCalculated);

@@ -18,31 +18,6 @@ class IMixer;
 class Mixer;
 class StreamNode;
 
-namespace henflow {
-
-//! "SpecStatus" codes of a splitter.
-constexpr std::int32_t kSplitUnderSpecified = 0;   //!< two free outlets, or one and no inlet
-constexpr std::int32_t kSplitFullySpecified = 1;   //!< inlet and every outlet specified
-constexpr std::int32_t kSplitBalanced = 3;         //!< balance completed
-constexpr std::int32_t kSplitNegativeBranch = 4;   //!< balanced, but a branch is negative
-constexpr std::int32_t kSplitBranchesChanged = 5;  //!< set when a branch is removed
-
-//! What the split-fraction balance can do, from the number of outlets, the number of outlets
-//! whose fraction is not specified, and the status of the inlet's fraction (0 unknown,
-//! 1 specified, 2 calculated): kSplitUnderSpecified, kSplitFullySpecified, or kSplitBalanced
-//! when the balance is to be completed.
-std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus);
-
-//! Fraction left for the free outlet: inlet − Σ specified outlets, or 0 when that is not
-//! positive (a branch never receives a negative share).
-double remainingBranchFraction(double inletFraction, double specifiedSum);
-
-//! Share of the inlet that an outlet carries, fraction / inlet (a ratio, not a percentage).
-//! False when it is not defined (inlet fraction 0 or either value not finite).
-bool shareOfInlet(double outletFraction, double inletFraction, double& share);
-
-}  // namespace henflow
-
 //! The splitter view. The slot order is a binary interface.
 class HENFLOW_API ISplitter {
 public:

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "kernels/branch_balance.h"
 #include "tests/eng/units/branch_fixture.h"
 
 namespace {
 
 using namespace henflow;
+using namespace henflow::kernels;
 using henflow::test::BranchSheet;
 
 class SplitterTest : public BranchSheet {};
@@ -80,24 +82,6 @@ TEST_P(SplitterBalance, CompletesTheOneFreeOutlet) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitterBalance, ::testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SplitterBalanceOutcomeTest, ClassifiesByFreeOutletsAndInletStatus) {
-    struct Row {
-        int outlets, free, inletStatus;
-        std::int32_t expected;
-    };
-    const Row rows[] = {
-        {3, 2, 1, kSplitUnderSpecified}, {3, 1, 0, kSplitUnderSpecified},
-        {3, 0, 1, kSplitFullySpecified}, {3, 1, 1, kSplitBalanced},
-        {3, 1, 2, kSplitBalanced},       {3, 0, 2, kSplitBalanced},
-        {3, 0, 0, kSplitBalanced},       {0, 0, 1, kSplitFullySpecified},
-        {0, 0, 0, kSplitBalanced},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(splitterBalanceOutcome(row.outlets, row.free, row.inletStatus), row.expected)
-            << row.outlets << " " << row.free << " " << row.inletStatus;
-    }
-}
 
 // ---- temperatures --------------------------------------------------------------------------------
 
