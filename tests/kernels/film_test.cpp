@@ -1,6 +1,5 @@
 #include "kernels/film.h"
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/fp_traps.h"
 
 namespace henflow::kernels {
 namespace {
@@ -328,9 +329,7 @@ TEST(DesignTest, Guards) {
 // --- Floating-point traps ------------------------------------------------------------------------
 
 TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
-    feclearexcept(FE_ALL_EXCEPT);
-    const int previous = fegetexcept();
-    feenableexcept(FE_INVALID | FE_DIVBYZERO);
+    test::ScopedFpTraps traps;
     double sink = 0.0;
     for (const FilmGuardCase& c : kFilmGuards) {
         sink += shellSideHtc(c.d, c.massFlow, c.k, c.mu, c.cp).value_or(1.0);
@@ -350,9 +349,6 @@ TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
         sink += averageOverTemperaturePoints(c.upper, c.lower, c.points, c.side,
                                              [](double) { return 0.0; });
     }
-    fedisableexcept(FE_ALL_EXCEPT);
-    feenableexcept(previous);
-    feclearexcept(FE_ALL_EXCEPT);
     EXPECT_TRUE(std::isfinite(sink));
 }
 

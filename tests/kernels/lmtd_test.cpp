@@ -1,7 +1,6 @@
 #include "kernels/lmtd.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kernels/film.h"
+#include "tests/support/fp_traps.h"
 
 namespace henflow::kernels {
 namespace {
@@ -369,9 +369,7 @@ TEST(ZonesTest, NegligibleDutyGivesZero) {
 // --- Floating-point traps ------------------------------------------------------------------------
 
 TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
-    feclearexcept(FE_ALL_EXCEPT);
-    const int previous = fegetexcept();
-    feenableexcept(FE_INVALID | FE_DIVBYZERO);
+    test::ScopedFpTraps traps;
     double sink = 0.0;
     for (const MeanCase& c : kMeans) {
         sink += meanTemperatureDifference(c.a, c.b);
@@ -391,9 +389,6 @@ TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
             sink += streamBasedProduct(in, &hot, &cold).product;
         }
     }
-    fedisableexcept(FE_ALL_EXCEPT);
-    feenableexcept(previous);
-    feclearexcept(FE_ALL_EXCEPT);
     EXPECT_TRUE(std::isfinite(sink));
 }
 

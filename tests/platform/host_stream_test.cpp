@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/reference_stream.h"
+#include "tests/support/fp_traps.h"
 
 namespace {
 
@@ -182,21 +183,23 @@ TEST(ReferenceStream, NonFiniteArgumentsAreNotAvailable) {
 TEST(ReferenceStream, AnswersWithFloatingPointTrapsUnmasked) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double sum = 0.0;
-    feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(FE_INVALID | FE_DIVBYZERO);
-    for (const CurveCase& c : kCurves) {
-        ReferenceStream s = c.make();
-        s.setPropertyAtPoints("Viscosity", std::vector<double>(c.temperatures.size(), 1.0));
-        for (double t : {s.getSupplyTemperature(), s.getTargetTemperature(), 1e6, -1e6, nan}) {
-            double point = 0.0;
-            s.getValue("Temperature", &point, 1);
-            sum += s.enthalpyAt(t) + s.temperatureAt(t) + s.heatBetween(t, point, 1)
-                   + s.propertyAt(t, "Viscosity") + s.propertyAt(t, "MassDensity");
+    int raised = -1;
+    {
+        henflow::test::ScopedFpTraps traps;
+        for (const CurveCase& c : kCurves) {
+            ReferenceStream s = c.make();
+            s.setPropertyAtPoints("Viscosity", std::vector<double>(c.temperatures.size(), 1.0));
+            for (double t : {s.getSupplyTemperature(), s.getTargetTemperature(), 1e6, -1e6, nan}) {
+                double point = 0.0;
+                s.getValue("Temperature", &point, 1);
+                sum += s.enthalpyAt(t) + s.temperatureAt(t) + s.heatBetween(t, point, 1)
+                       + s.propertyAt(t, "Viscosity") + s.propertyAt(t, "MassDensity");
+            }
         }
+        raised = fetestexcept(FE_INVALID | FE_DIVBYZERO);
     }
-    fedisableexcept(FE_INVALID | FE_DIVBYZERO);
     EXPECT_TRUE(std::isfinite(sum));
-    EXPECT_EQ(fetestexcept(FE_INVALID | FE_DIVBYZERO), 0);
+    EXPECT_EQ(raised, 0);
 }
 #endif
 

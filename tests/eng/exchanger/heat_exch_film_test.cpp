@@ -4,7 +4,6 @@
 // and the double setter that recomputes after a design input changes.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +15,7 @@
 #include "kernels/film.h"
 #include "platform/host/reference_stream.h"
 #include "tests/eng/exchanger/heat_exch_fixture.h"
+#include "tests/support/fp_traps.h"
 
 namespace {
 
@@ -281,19 +281,16 @@ TEST(TrapsTest, MemberGuardsRaiseNothing) {
     rigs[1].cold.setProperty("MassDensity", 0);
     rigs[2].hi->addVariable("SplitFraction", 0.0, kStatusSpecified, 0);
 
-    feclearexcept(FE_ALL_EXCEPT);
-    const int previous = fegetexcept();
-    feenableexcept(FE_INVALID | FE_DIVBYZERO);
-    for (Rig& rig : rigs) {
-        rig.ex->addVariable("ShellDiameter", 1.0, kStatusSpecified, 0);
-        rig.ex->addVariable("NumberOfTubes", 100.0, kStatusSpecified, 0);
-        rig.ex->addVariable("ObservedHTC", 0.0, kStatusSpecified, 0);
-        rig.ex->addVariable("ObservedHTC", 0.2, kStatusSpecified, 0);
-        rig.ex->calculateShellAndTubeDesignParameters();
+    {
+        henflow::test::ScopedFpTraps traps;
+        for (Rig& rig : rigs) {
+            rig.ex->addVariable("ShellDiameter", 1.0, kStatusSpecified, 0);
+            rig.ex->addVariable("NumberOfTubes", 100.0, kStatusSpecified, 0);
+            rig.ex->addVariable("ObservedHTC", 0.0, kStatusSpecified, 0);
+            rig.ex->addVariable("ObservedHTC", 0.2, kStatusSpecified, 0);
+            rig.ex->calculateShellAndTubeDesignParameters();
+        }
     }
-    fedisableexcept(FE_ALL_EXCEPT);
-    feenableexcept(previous);
-    feclearexcept(FE_ALL_EXCEPT);
     for (Rig& rig : rigs) {
         for (const char* name : {"ShellSideHTC", "TubeSideHTC", "OverallCleanHTC",
                                  "HXFoulingFactor", "ShellDiameter", "NumberOfTubes"}) {

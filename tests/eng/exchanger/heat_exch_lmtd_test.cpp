@@ -4,7 +4,6 @@
 // keep non-finite values out of the variables.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,6 +17,7 @@
 #include "kernels/lmtd.h"
 #include "platform/host/reference_stream.h"
 #include "tests/eng/exchanger/heat_exch_fixture.h"
+#include "tests/support/fp_traps.h"
 
 namespace {
 
@@ -443,18 +443,15 @@ TEST(GuardsTest, NoTrapsOnGuardedPaths) {
     pinched.set(100, 60, 20, 99.995, 80);
     Probe lone("E1", "htHeatExchanger");
 
-    feclearexcept(FE_ALL_EXCEPT);
-    const int previous = fegetexcept();
-    feenableexcept(FE_INVALID | FE_DIVBYZERO);
     double sink = 0.0;
-    for (Probe* hx : {zeroFilm.hx, zeroSplit.hx, pinched.hx, &lone}) {
-        sink += hx->calculateULogMeanTD(1) + hx->calculateLoadOverLMTD();
-        hx->setUCalculationMethod("FlowCorrecBased");
-        sink += hx->calculateULogMeanTD(1);
+    {
+        henflow::test::ScopedFpTraps traps;
+        for (Probe* hx : {zeroFilm.hx, zeroSplit.hx, pinched.hx, &lone}) {
+            sink += hx->calculateULogMeanTD(1) + hx->calculateLoadOverLMTD();
+            hx->setUCalculationMethod("FlowCorrecBased");
+            sink += hx->calculateULogMeanTD(1);
+        }
     }
-    fedisableexcept(FE_ALL_EXCEPT);
-    feenableexcept(previous);
-    feclearexcept(FE_ALL_EXCEPT);
     EXPECT_TRUE(std::isfinite(sink));
 }
 

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fenv.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "kernels/branch_balance.h"
 #include "tests/eng/units/branch_fixture.h"
+#include "tests/support/fp_traps.h"
 
 namespace {
 
@@ -200,22 +199,23 @@ TEST_F(SplitterTest, SharesAreRatiosOfTheInlet) {
 }
 
 TEST_F(SplitterTest, SharesOfNothingAreNotWritten) {
-    // With traps on, a division by the zero inlet would stop the test.
-    feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(FE_INVALID | FE_DIVBYZERO);
     buildBranches(2);
     give(branch[0], "SplitFraction", 0.0, kStatusSpecified);
     give(branch[1], "SplitFraction", 0.5, kStatusSpecified);
 
-    give(s0, "SplitFraction", 0.0, kStatusSpecified);  // an inlet that carries nothing
-    tee->calculatePercentSplitFrac();
-    const int zeroInlet = tee->getSubvarCount("PercentSplitFraction");
-
+    give(s0, "SplitFraction", 0.0, kStatusSpecified);     // an inlet that carries nothing
     auto* lonely = add(new Splitter("Lonely", "ppTee"));  // no inlet at all
     lonely->addSplitBranch(segment("Out"));
-    lonely->calculatePercentSplitFrac();
-    const int noInlet = lonely->getSubvarCount("PercentSplitFraction");
-    fedisableexcept(FE_INVALID | FE_DIVBYZERO);
+    int zeroInlet = -1;
+    int noInlet = -1;
+    {
+        // With traps on, a division by the zero inlet would stop the test.
+        test::ScopedFpTraps traps;
+        tee->calculatePercentSplitFrac();
+        zeroInlet = tee->getSubvarCount("PercentSplitFraction");
+        lonely->calculatePercentSplitFrac();
+        noInlet = lonely->getSubvarCount("PercentSplitFraction");
+    }
 
     EXPECT_EQ(zeroInlet, 0);
     EXPECT_EQ(noInlet, 0);
