@@ -1,0 +1,42 @@
+#include "python/kernel_functions.h"
+
+#include <cmath>
+#include <limits>
+
+#include "kernels/lmtd.h"
+
+namespace henflow::python {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool finite(double x) { return std::isfinite(x); }
+
+//! A non-finite result (an overflow) is no value either.
+double valueOrNaN(double x) { return std::isfinite(x) ? x : kNaN; }
+
+}  // namespace
+
+double lmtd(double dt1, double dt2) {
+    if (!finite(dt1) || !finite(dt2) || dt1 < kernels::kMinTemperatureDifference
+        || dt2 < kernels::kMinTemperatureDifference) {
+        return kNaN;
+    }
+    return valueOrNaN(kernels::meanTemperatureDifference(dt1, dt2));
+}
+
+double area(double duty, double u, double lmtd, double ft) {
+    if (!finite(duty) || !finite(u) || !finite(lmtd) || !finite(ft) || duty < 0.0 || u <= 0.0
+        || lmtd <= 0.0 || ft <= 0.0) {
+        return kNaN;
+    }
+    if (duty <= kernels::kNegligibleSum) {
+        return 0.0;
+    }
+    // One divisor at a time: each is positive, so no step divides by zero (a product of two small
+    // divisors could underflow to 0).
+    return valueOrNaN(duty / ft / u / lmtd);
+}
+
+}  // namespace henflow::python

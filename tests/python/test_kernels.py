@@ -1,0 +1,173 @@
+"""The exchanger kernels over floats and NumPy arrays."""
+
+import math
+
+import numpy as np
+import pytest
+
+import henflow
+
+NAN = math.nan
+INF = math.inf
+
+
+def log_mean(a, b):
+    return (a - b) / math.log(a / b)
+
+
+# --- lmtd ------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "dt1, dt2, expected",
+    [
+        (20.0, 10.0, log_mean(20.0, 10.0)),
+        (10.0, 20.0, log_mean(20.0, 10.0)),
+        # Bergman et al., Introduction to Heat Transfer, 6th ed., Example 11.1: 43.2 K.
+        (100 - 40.2, 60 - 30, 43.2),
+        (20.0, 20.01, log_mean(20.0, 20.01)),
+        (20.0, 20.005, 20.0025),  # within 0.01 K: the arithmetic mean
+        (35.0, 35.0, 35.0),
+        (0.01, 0.01, 0.01),  # the smallest end difference that is not pinched
+        (1e-2, 1e3, log_mean(1e-2, 1e3)),
+    ],
+)
+def test_lmtd_values(dt1, dt2, expected):
+    tol = 0.05 if expected == 43.2 else 1e-12 * expected
+    assert henflow.lmtd(dt1, dt2) == pytest.approx(expected, abs=tol)
+
+
+@pytest.mark.parametrize(
+    "dt1, dt2",
+    [
+        (0.0099, 20.0),  # pinched hot end
+        (20.0, 0.0),  # pinched cold end
+        (0.0, 0.0),
+        (-5.0, -10.0),  # crossed at both ends
+        (10.0, -5.0),
+        (NAN, 5.0),
+        (5.0, INF),
+        (-INF, 5.0),
+    ],
+)
+def test_lmtd_no_value(dt1, dt2):
+    assert math.isnan(henflow.lmtd(dt1, dt2))
+
+
+# --- area ------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        ((1000.0, 0.5, 20.0), 100.0),
+        ((1000.0, 0.5, 20.0, 0.8), 125.0),
+        ((1e-9, 0.5, 20.0), 0.0),  # a negligible duty needs no area
+        ((0.0, 0.5, 20.0, 0.9), 0.0),
+        ((1e300, 1e-300, 1e-300, 1.0), NAN),  # overflows: no finite area
+        ((-10.0, 0.5, 20.0), NAN),
+        ((1000.0, 0.0, 20.0), NAN),
+        ((1000.0, 0.5, -20.0), NAN),
+        ((1000.0, 0.5, 20.0, 0.0), NAN),
+        ((NAN, 0.5, 20.0), NAN),
+        ((1000.0, INF, 20.0), NAN),
+    ],
+)
+def test_area(args, expected):
+    result = henflow.area(*args)
+    if math.isnan(expected):
+        assert math.isnan(result)
+    else:
+        assert result == pytest.approx(expected, rel=1e-15)
+
+
+# --- broadcasting ----------------------------------------------------------------------------
+
+RNG = np.random.default_rng(12)
+
+
+def grid(shape, low, high, nan_share=0.1):
+    """Random values in [low, high) with some NaN."""
+    values = RNG.uniform(low, high, shape)
+    values[RNG.random(shape) < nan_share] = np.nan
+    return values
+
+
+# Each kernel with inputs that cover values and no-value cases.
+KERNELS = {
+    "lmtd": (henflow.lmtd, lambda shape: (grid(shape, -2, 60), grid(shape, -2, 60))),
+    "area": (
+        henflow.area,
+        lambda shape: (grid(shape, -50, 5000), grid(shape, -0.1, 2), grid(shape, -1, 80),
+                       grid(shape, -0.1, 1)),
+    ),
+}
+
+
+def same(a, b):
+    """Equal as floats, NaN matching NaN."""
+    return np.array_equal(np.asarray(a, dtype=float), np.asarray(b, dtype=float), equal_nan=True)
+
+
+@pytest.mark.parametrize("name", KERNELS)
+def test_array_equals_scalar_calls(name):
+    function, inputs = KERNELS[name]
+    args = inputs((400,))
+    result = function(*args)
+    assert isinstance(result, np.ndarray) and result.shape == (400,)
+    expected = [function(*(float(a[i]) for a in args)) for i in range(400)]
+    assert all(isinstance(e, float) for e in expected)
+    assert same(result, expected)
+    assert 0 < np.isnan(result).sum() < 400  # the grid covers both
+
+
+@pytest.mark.parametrize("name", KERNELS)
+def test_broadcasts_like_numpy(name):
+    function, inputs = KERNELS[name]
+    args = list(inputs((3, 4)))
+    # First argument varies along rows only, second along columns only, the rest a scalar.
+    args[0] = args[0][:, :1]
+    args[1] = args[1][0]
+    for k in range(2, len(args)):
+        args[k] = float(args[k][1, 2])
+    result = function(*args)
+    assert result.shape == (3, 4)
+    full = [np.broadcast_to(a, (3, 4)) for a in args]
+    for i in range(3):
+        for j in range(4):
+            assert same(result[i, j], function(*(float(a[i, j]) for a in full)))
+
+
+def test_strided_and_converted_inputs():
+    base = np.arange(24.0).reshape(4, 6) + 1
+    strided = base[::2, ::3]  # not contiguous
+    result = henflow.lmtd(strided, 7)
+    assert same(result, henflow.lmtd(np.ascontiguousarray(strided), 7.0))
+    # Lists, integers, float32 and None (counts as NaN) are taken as numbers.
+    assert same(henflow.lmtd([20, 10, None], np.float32(10)), [log_mean(20, 10), 10.0, NAN])
+    # Fortran order and a transposed view keep their element positions.
+    assert same(henflow.lmtd(np.asfortranarray(base), base.T.T), base)
+
+
+def test_scalars_give_floats_and_arrays_give_arrays():
+    assert type(henflow.lmtd(20, 10)) is float
+    assert type(henflow.lmtd(np.float64(20), np.array(10.0))) is float  # 0-d in, float out
+    assert henflow.lmtd([20.0], 10).shape == (1,)
+    assert henflow.lmtd(np.empty((0, 3)), 10.0).shape == (0, 3)
+    assert henflow.area(duty=1000, u=0.5, lmtd=20, ft=0.8) == 125.0
+
+
+def test_bad_arguments_raise():
+    with pytest.raises(ValueError, match=r"broadcast together with shapes \(2,\) \(3,\)"):
+        henflow.lmtd([1.0, 2.0], [1.0, 2.0, 3.0])
+    with pytest.raises(TypeError, match="dt2: expected a number or an array of numbers"):
+        henflow.lmtd(1.0, "warm")
+    with pytest.raises(TypeError):
+        henflow.lmtd(1.0)
+    with pytest.raises(OverflowError):
+        henflow.lmtd(10**400, 1.0)
+
+
+def test_docstrings_state_meaning_units_and_no_value():
+    for function in (henflow.lmtd, henflow.area):
+        doc = function.__doc__
+        assert doc.startswith(function.__name__ + "(")
+        assert "[K]" in doc and "NaN" in doc
