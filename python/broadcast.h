@@ -69,8 +69,7 @@ std::vector<py::ssize_t> broadcastShape(const std::array<py::array_t<double>, N>
                 }
                 shapes += ")";
             }
-            throw py::value_error("operands could not be broadcast together with shapes" +
-                                  shapes);
+            throw py::value_error("operands could not be broadcast together with shapes" + shapes);
         }
     }
     return shape;
@@ -112,9 +111,9 @@ pybind11::object broadcast(const char* function, const std::array<const char*, N
     for (std::size_t i = 0; i < N; ++i) {
         in[i] = py::array_t<double, py::array::forcecast>::ensure(args[i]);
         if (!in[i]) {
-            throw py::type_error(std::string(function) + ": " + names[i] +
-                                 ": expected a number or an array of numbers, got " +
-                                 Py_TYPE(args[i].ptr())->tp_name);
+            throw py::type_error(std::string(function) + ": " + names[i]
+                                 + ": expected a number or an array of numbers, got "
+                                 + Py_TYPE(args[i].ptr())->tp_name);
         }
     }
     const std::vector<py::ssize_t> shape = detail::broadcastShape(in);

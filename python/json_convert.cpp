@@ -62,8 +62,8 @@ nlohmann::json convert(py::handle value, const std::string& path, int depth) {
         return text(o, path);
     }
     if (depth >= kMaxNesting) {
-        throw ConversionError(place(path, "nested deeper than " + std::to_string(kMaxNesting) +
-                                              " levels"));
+        throw ConversionError(
+            place(path, "nested deeper than " + std::to_string(kMaxNesting) + " levels"));
     }
     if (PyDict_Check(o)) {
         nlohmann::json object = nlohmann::json::object();
@@ -77,9 +77,9 @@ nlohmann::json convert(py::handle value, const std::string& path, int depth) {
         for (const py::handle pair : items) {
             const py::handle key = PyTuple_GET_ITEM(pair.ptr(), 0);
             if (!PyUnicode_Check(key.ptr())) {
-                throw ConversionError(place(path, "a key that is not text (" +
-                                                      std::string(Py_TYPE(key.ptr())->tp_name) +
-                                                      ")"));
+                throw ConversionError(place(
+                    path,
+                    "a key that is not text (" + std::string(Py_TYPE(key.ptr())->tp_name) + ")"));
             }
             const std::string name = text(key.ptr(), path);
             const std::string inner = path.empty() ? name : path + "." + name;
