@@ -6,6 +6,8 @@
 //   heat_exch_film.cpp         shell-and-tube film coefficients, fouling, design parameters
 //   heat_exch_lmtd.cpp         mean temperature difference and overall coefficient
 //   heat_exch_feasibility.cpp  minimum-approach test and its reason
+//   heat_exch_ft.cpp           correction factor and shells in series (and the two exported
+//                              g_CalculateFFactor... functions)
 //   heat_exch_pending.cpp      operations not built yet (balance, correction factor, area,
 //                              cost, rating, cross-pinch loads)
 #pragma once
@@ -222,6 +224,10 @@ protected:
     double calculateUoverall();
     void calculateUAValue();
 
+    // --- Correction factor (heat_exch_ft.cpp) -----------------------------------------------
+    //! The host's minimum correction factor from its design data; 0.8 when there is none.
+    double minimumFtFactor();
+
     // --- Area and shells --------------------------------------------------------------------
     void calculateParallelShells();
 
@@ -322,3 +328,20 @@ private:
     //! Shared body of getUpStreamNode / getDownStreamNode.
     ICNode* partnerOf(ICNode* node, bool upstream);
 };
+
+//! Number of shells in series and correction factor of a shell-and-tube train (one shell pass,
+//! an even number of tube passes per shell) that keeps every shell at or above `ftMin`.
+//! Temperatures in any one unit: hot outlet, hot inlet, cold inlet, cold outlet. `atLeastOne`
+//! non-zero raises a number of shells below 1 to 1; `roundUp` non-zero rounds the number up to
+//! a whole number before Ft is evaluated. Crossing temperatures (the hot outlet at or below the
+//! cold inlet, or the cold outlet at or above the hot inlet) give Ft = 0 and 0 shells (1 with
+//! `atLeastOne`). Arguments that are not finite leave `ft` and `shells` unchanged.
+HENFLOW_API void g_CalculateFFactorAndShells(double hotOut, double hotIn, double coldIn,
+                                             double coldOut, double ftMin, double& ft,
+                                             double& shells, int atLeastOne, int roundUp);
+
+//! Correction factor of a train of `shells` shells in series (only read), continued smoothly
+//! towards 0 where too few shells cannot reach the temperatures. Same temperature order as
+//! g_CalculateFFactorAndShells. Arguments that are not finite leave `ft` unchanged.
+HENFLOW_API void g_CalculateFFactorWithFixedShells(double hotOut, double hotIn, double coldIn,
+                                                   double coldOut, double& ft, double& shells);

@@ -1,5 +1,5 @@
-// Exchanger operations that are declared but not built yet: the energy balance, the correction
-// factor and shells in series, area and parallel shells, capital and retrofit cost, rating with a
+// Exchanger operations that are declared but not built yet: the energy balance,
+// area and parallel shells, capital and retrofit cost, rating with a
 // given area, cross-pinch loads and shading. Each body below is NOT YET IMPLEMENTED: it does
 // nothing and returns 0, so that hosts and the rest of the engine can link and call it.
 #include "eng/exchanger/heat_exch.h"
@@ -20,13 +20,6 @@ int HeatExch::energyBalance() {
 
 void HeatExch::calculateDelT() {
     // not yet implemented
-}
-
-// --- Correction factor and shells in series (not yet implemented) ---------------------------
-
-double HeatExch::calculateFtFactorAndShells(const char* className) {
-    (void)className;
-    return 0.0;  // not yet implemented
 }
 
 // --- Area and shell arrangement (not yet implemented) ---------------------------------------
