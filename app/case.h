@@ -1,0 +1,64 @@
+// The case layer of the command-line host: reads a case file (streams, a network of units and
+// specifications, in JSON), builds the flowsheet through the engine's public interface as a host
+// application does, calculates it, and collects, prints, plots and stores the results. The
+// `henflow` program and the Python module are thin front ends over these functions.
+//
+// Usage:
+//     using namespace henflow::app;
+//     nlohmann::json doc = readCaseFile("case.json");              // throws CaseError
+//     nlohmann::json result = runCase(doc, "case.json", {"out.hfs", "plots"});
+//     std::cout << formatReport(result);
+//
+// Every error in the user's input (the case file, a stored file, an output path) is a CaseError
+// whose text names the file and the field. Nothing is written on error: the stored file and the
+// plots appear only after the whole run succeeded.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace henflow::app {
+
+//! Bad input: what() is "<file>: <field>: <what is wrong>", without the program's name.
+class CaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+//! Optional outputs of a run; an empty path means none.
+struct RunOptions {
+    std::string savePath;  //!< store the calculated flowsheet in this binary file
+    std::string plotDir;   //!< write one temperature-enthalpy profile (SVG) per exchanger here
+};
+
+//! How the calculation loop ended.
+struct RunInfo {
+    int sweeps = 0;          //!< passes over all units in network order, the last one included
+    bool converged = false;  //!< false: the bound on sweeps was reached with values still changing
+};
+
+//! The parsed case file. A file that cannot be read, or a JSON syntax error (with its line and
+//! column), throws CaseError.
+nlohmann::json readCaseFile(const std::string& path);
+
+//! Validates the case, builds and calculates its flowsheet and returns the results as the JSON
+//! object that `henflow run --json` prints. `source` names the case in messages.
+nlohmann::json runCase(const nlohmann::json& doc, const std::string& source,
+                       const RunOptions& options = {});
+//! The same, also telling how the calculation loop ended.
+nlohmann::json runCase(const nlohmann::json& doc, const std::string& source,
+                       const RunOptions& options, RunInfo* info);
+
+//! Recalls a flowsheet stored by a run of the same case, rebinds its streams and reconnects it
+//! by the case's network, and returns the stored results without recalculating: the same
+//! object as the run that stored it.
+nlohmann::json showStored(const std::string& storedPath, const nlohmann::json& doc,
+                          const std::string& source);
+
+//! The readable tables of a result: exchangers, streams, totals, and cross-pinch loads when the
+//! case gives pinch temperatures.
+std::string formatReport(const nlohmann::json& result);
+
+}  // namespace henflow::app

@@ -1,0 +1,88 @@
+// The case as the host understands it after validation: streams, exchangers, design settings
+// and pinch temperatures, in the user's own (consistent) units. Built by validateCase from the
+// parsed case file; everything downstream (network plan, flowsheet, results) reads only this.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace henflow::app {
+
+//! One named value or property handed to the host stream, e.g. {"MassFlow", 1.2}.
+using NamedValue = std::pair<std::string, double>;
+
+//! A host stream. Its side follows from its temperatures: hot when it cools (supply > target).
+struct StreamSpec {
+    std::string name;
+    std::string where;  //!< "streams[3]", for messages
+    double supply = 0.0;
+    double target = 0.0;
+    bool hot = true;
+    bool utility = false;
+    std::optional<double> cp;                      //!< heat-capacity flow rate, or
+    std::vector<std::pair<double, double>> curve;  //!< [temperature, enthalpy] points
+    std::optional<double> htc;                     //!< film coefficient
+    std::vector<NamedValue> values;                //!< "MassFlow", "Velocity"
+    std::vector<NamedValue> properties;            //!< "ThermalConductivity", "Viscosity", …
+    bool hasPath = false;
+    nlohmann::json path;  //!< the path as given (checked when the network is planned)
+
+    //! Heat the stream exchanges from supply to target, positive; not defined for a utility.
+    double heatLoad() const;
+};
+
+//! A two-stream exchanger, heater or cooler and its specifications (absent = not given).
+struct ExchangerSpec {
+    std::string name;
+    std::string where;  //!< "exchangers[2]"
+    bool counterCurrent = false;
+    int hotStream = -1;   //!< index into CaseModel::streams
+    int coldStream = -1;  //!< index into CaseModel::streams
+    std::optional<double> hotIn, hotOut, coldIn, coldOut;
+    std::optional<double> duty, area, dtmin, u, fouling;
+    std::optional<double> shellsInSeries, shellsInParallel, maxShellArea;
+    std::optional<double> existingArea, spareArea, existingShells;
+    std::optional<double> shellDiameter, tubes, tubePasses;
+    bool flowCorrectedU = false;
+    bool shellSideHot = true;
+    std::string costModel;  //!< empty: none
+};
+
+//! A cost model: fixed cost a, size coefficient b, size exponent c; rate i and periods n of the
+//! capital recovery factor; size basis 0 area, 1 duty.
+struct CostModelSpec {
+    std::string name;
+    double a = 0.0, b = 0.0, c = 1.0, i = 0.0, n = 0.0;
+    int basis = 0;
+};
+
+struct CaseModel {
+    std::string source;  //!< names the case in messages
+    double minFt = 0.8;
+    std::vector<CostModelSpec> costModels;
+    std::string temperatureUnit = "°C";
+    std::string dutyUnit = "kW";
+    std::vector<StreamSpec> streams;
+    std::vector<ExchangerSpec> exchangers;
+    bool hasPinch = false;
+    std::vector<double> pinchHot;   //!< highest first
+    std::vector<double> pinchCold;  //!< highest first, paired with pinchHot by position
+
+    //! Index of the stream or exchanger of that name, -1 when none.
+    int findStream(const std::string& name) const;
+    int findExchanger(const std::string& name) const;
+};
+
+//! Checks every key, type and cross-reference of a parsed case file; throws CaseError naming
+//! `source` and the field.
+CaseModel validateCase(const nlohmann::json& doc, const std::string& source);
+
+//! Throws CaseError "<source>: <field>: <message>".
+[[noreturn]] void fail(const std::string& source, const std::string& field,
+                       const std::string& message);
+
+}  // namespace henflow::app

@@ -1,0 +1,550 @@
+// Reading a case file and checking it: every key known, every value of the right type and range,
+// every name resolved, each exchanger's streams on the sides it serves.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+
+#include "app/case.h"
+#include "app/case_model.h"
+#include "app/text.h"
+
+namespace henflow::app {
+
+using nlohmann::json;
+
+void fail(const std::string& source, const std::string& field, const std::string& message) {
+    std::string text = source + ": ";
+    if (!field.empty()) {
+        text += field + ": ";
+    }
+    throw CaseError(text + message);
+}
+
+double StreamSpec::heatLoad() const {
+    if (cp) {
+        return *cp * std::fabs(target - supply);
+    }
+    return curve.empty() ? 0.0 : curve.back().second - curve.front().second;
+}
+
+int CaseModel::findStream(const std::string& name) const {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int CaseModel::findExchanger(const std::string& name) const {
+    for (std::size_t i = 0; i < exchangers.size(); ++i) {
+        if (exchangers[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+json readCaseFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        fail(path, "", "cannot read the case file: it is a directory");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail(path, "", std::string("cannot read the case file: ") + std::strerror(errno));
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        fail(path, "", "cannot read the case file");
+    }
+    const std::string text = buffer.str();
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        // The parser counts bytes from 1; the error lies at byte e.byte (the last one read).
+        std::size_t line = 1;
+        std::size_t column = 1;
+        const std::size_t end = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+        for (std::size_t i = 0; i < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        // Keep the parser's reason, without its own prefix and position.
+        std::string reason = e.what();
+        const std::size_t at = reason.find("column ");
+        const std::size_t colon = at == std::string::npos ? at : reason.find(": ", at);
+        if (colon != std::string::npos) {
+            reason = reason.substr(colon + 2);
+        }
+        fail(path, "",
+             "JSON syntax error at line " + std::to_string(line) + ", column "
+                 + std::to_string(column) + ": " + reason);
+    }
+}
+
+namespace {
+
+//! Levenshtein distance, for suggesting the key a typo was meant to be.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string typeName(const json& value) {
+    if (value.is_number()) {
+        return "a number";
+    }
+    if (value.is_null()) {
+        return "null";
+    }
+    const std::string name = value.type_name();
+    return (name == "object" || name == "array" ? "an " : "a ") + name;
+}
+
+//! Reads the keys of one JSON object, refusing keys it does not know.
+class ObjectReader {
+public:
+    ObjectReader(const std::string& source, const json& value, std::string where,
+                 std::initializer_list<const char*> allowed)
+        : source_(source), value_(value), where_(std::move(where)) {
+        if (!value.is_object()) {
+            fail(source_, where_, "expected an object, got " + typeName(value));
+        }
+        for (const auto& item : value.items()) {
+            bool known = false;
+            std::string nearest;
+            std::size_t best = 3;  // suggest only close matches
+            for (const char* key : allowed) {
+                if (item.key() == key) {
+                    known = true;
+                    break;
+                }
+                const std::size_t d = editDistance(item.key(), key);
+                if (d < best) {
+                    best = d;
+                    nearest = key;
+                }
+            }
+            if (!known) {
+                fail(source_, field(item.key()),
+                     nearest.empty() ? "unknown key"
+                                     : "unknown key (did you mean \"" + nearest + "\"?)");
+            }
+        }
+    }
+
+    std::string field(const std::string& key) const {
+        return where_.empty() ? key : where_ + "." + key;
+    }
+    bool has(const char* key) const { return value_.contains(key); }
+    const json& raw(const char* key) const { return value_.at(key); }
+
+    std::optional<double> optNumber(const char* key) const {
+        if (!has(key)) {
+            return std::nullopt;
+        }
+        const json& v = value_.at(key);
+        if (!v.is_number()) {
+            fail(source_, field(key), "expected a number, got " + typeName(v));
+        }
+        const double x = v.get<double>();
+        if (!std::isfinite(x)) {
+            fail(source_, field(key), "the number is out of range");
+        }
+        return x;
+    }
+    double number(const char* key) const {
+        if (!has(key)) {
+            fail(source_, field(key), "missing (a number is required)");
+        }
+        return *optNumber(key);
+    }
+    //! A number that must satisfy `ok`, described by `rule` ("positive", …) in the message.
+    std::optional<double> optNumber(const char* key, bool (*ok)(double), const char* rule) const {
+        std::optional<double> x = optNumber(key);
+        if (x && !ok(*x)) {
+            fail(source_, field(key), std::string("must be ") + rule + ", got " + formatNumber(*x));
+        }
+        return x;
+    }
+
+    std::optional<std::string> optString(const char* key) const {
+        if (!has(key)) {
+            return std::nullopt;
+        }
+        const json& v = value_.at(key);
+        if (!v.is_string()) {
+            fail(source_, field(key), "expected a string, got " + typeName(v));
+        }
+        return v.get<std::string>();
+    }
+    std::string string(const char* key) const {
+        if (!has(key)) {
+            fail(source_, field(key), "missing (a string is required)");
+        }
+        return *optString(key);
+    }
+    //! One of the given words; `fallback` when the key is absent.
+    std::string choice(const char* key, std::initializer_list<const char*> words,
+                       const char* fallback) const {
+        std::optional<std::string> word = optString(key);
+        if (!word) {
+            return fallback;
+        }
+        std::string list;
+        for (const char* w : words) {
+            if (*word == w) {
+                return *word;
+            }
+            list += (list.empty() ? "\"" : ", \"") + std::string(w) + "\"";
+        }
+        fail(source_, field(key), "expected one of " + list + ", got \"" + *word + "\"");
+    }
+    bool boolean(const char* key, bool fallback) const {
+        if (!has(key)) {
+            return fallback;
+        }
+        const json& v = value_.at(key);
+        if (!v.is_boolean()) {
+            fail(source_, field(key), "expected true or false, got " + typeName(v));
+        }
+        return v.get<bool>();
+    }
+
+private:
+    const std::string& source_;
+    const json& value_;
+    std::string where_;
+};
+
+bool positive(double x) { return x > 0.0; }
+bool notNegative(double x) { return x >= 0.0; }
+bool wholePositive(double x) { return x >= 1.0 && x <= 1e6 && std::floor(x) == x; }
+bool wholeNotNegative(double x) { return x >= 0.0 && x <= 1e6 && std::floor(x) == x; }
+bool correctionFactor(double x) { return x > 0.0 && x <= 1.0; }
+
+std::string index(const std::string& list, std::size_t i) {
+    return list + "[" + std::to_string(i) + "]";
+}
+
+void readDesign(const std::string& source, const json& value, CaseModel& model) {
+    ObjectReader design(source, value, "design", {"min_ft", "cost_models", "units"});
+    if (auto ft = design.optNumber("min_ft", correctionFactor, "above 0 and at most 1")) {
+        model.minFt = *ft;
+    }
+    if (design.has("units")) {
+        ObjectReader units(source, design.raw("units"), "design.units", {"temperature", "duty"});
+        model.temperatureUnit = units.optString("temperature").value_or(model.temperatureUnit);
+        model.dutyUnit = units.optString("duty").value_or(model.dutyUnit);
+    }
+    if (!design.has("cost_models")) {
+        return;
+    }
+    const json& models = design.raw("cost_models");
+    if (!models.is_object()) {
+        fail(source, "design.cost_models", "expected an object, got " + typeName(models));
+    }
+    for (const auto& item : models.items()) {
+        ObjectReader cost(source, item.value(), "design.cost_models." + item.key(),
+                          {"a", "b", "c", "i", "n", "basis"});
+        CostModelSpec spec;
+        spec.name = item.key();
+        spec.a = cost.number("a");
+        spec.b = cost.number("b");
+        spec.c = cost.number("c");
+        spec.i = cost.optNumber("i", notNegative, "zero or positive").value_or(0.0);
+        spec.n = cost.optNumber("n", notNegative, "zero or positive").value_or(0.0);
+        spec.basis = cost.choice("basis", {"area", "duty"}, "area") == "duty" ? 1 : 0;
+        model.costModels.push_back(spec);
+    }
+}
+
+void readCurve(const std::string& source, const std::string& where, const json& value,
+               StreamSpec& stream) {
+    if (!value.is_array()) {
+        fail(source, where,
+             "expected an array of [temperature, enthalpy] points, got " + typeName(value));
+    }
+    if (value.size() < 2) {
+        fail(source, where, "needs at least two points");
+    }
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const json& point = value[i];
+        if (!point.is_array() || point.size() != 2 || !point[0].is_number()
+            || !point[1].is_number()) {
+            fail(source, index(where, i), "expected [temperature, enthalpy], two numbers");
+        }
+        const double t = point[0].get<double>();
+        const double h = point[1].get<double>();
+        if (!std::isfinite(t) || !std::isfinite(h)) {
+            fail(source, index(where, i), "the number is out of range");
+        }
+        if (i > 0) {
+            const auto& before = stream.curve.back();
+            const bool onward = stream.hot ? t < before.first : t > before.first;
+            if (!onward || !(h > before.second)) {
+                fail(source, index(where, i),
+                     std::string("temperatures must run from supply to target (")
+                         + (stream.hot ? "falling" : "rising") + ") and enthalpies rise strictly");
+            }
+        }
+        stream.curve.emplace_back(t, h);
+    }
+    if (stream.curve.front().first != stream.supply || stream.curve.back().first != stream.target) {
+        fail(source, where,
+             "the first point must lie at the supply and the last at the target temperature");
+    }
+}
+
+StreamSpec readStream(const std::string& source, const json& value, std::size_t i) {
+    const std::string where = index("streams", i);
+    ObjectReader in(source, value, where,
+                    {"name", "supply", "target", "cp", "curve", "htc", "utility", "mass_flow",
+                     "velocity", "conductivity", "viscosity", "specific_heat", "density", "path"});
+    StreamSpec s;
+    s.where = where;
+    s.name = in.string("name");
+    if (s.name.empty()) {
+        fail(source, in.field("name"), "must not be empty");
+    }
+    s.supply = in.number("supply");
+    s.target = in.number("target");
+    if (s.supply == s.target) {
+        fail(source, in.field("target"),
+             "equals the supply temperature; a stream must be heated or cooled");
+    }
+    s.hot = s.supply > s.target;
+    s.utility = in.boolean("utility", false);
+    s.cp = in.optNumber("cp", positive, "positive");
+    if (in.has("curve")) {
+        if (s.cp) {
+            fail(source, in.field("curve"), "give either \"cp\" or \"curve\", not both");
+        }
+        readCurve(source, in.field("curve"), in.raw("curve"), s);
+    } else if (!s.cp) {
+        fail(source, in.field("cp"), "missing (a stream needs \"cp\" or \"curve\")");
+    }
+    s.htc = in.optNumber("htc", positive, "positive");
+    const std::pair<const char*, const char*> values[] = {{"mass_flow", "MassFlow"},
+                                                          {"velocity", "Velocity"}};
+    for (const auto& [key, name] : values) {
+        if (auto x = in.optNumber(key, notNegative, "zero or positive")) {
+            s.values.emplace_back(name, *x);
+        }
+    }
+    const std::pair<const char*, const char*> properties[] = {
+        {"conductivity", "ThermalConductivity"},
+        {"viscosity", "Viscosity"},
+        {"specific_heat", "SpecificHeat"},
+        {"density", "MassDensity"}};
+    for (const auto& [key, name] : properties) {
+        if (auto x = in.optNumber(key, notNegative, "zero or positive")) {
+            s.properties.emplace_back(name, *x);
+        }
+    }
+    if (in.has("path")) {
+        if (!in.raw("path").is_array()) {
+            fail(source, in.field("path"), "expected an array, got " + typeName(in.raw("path")));
+        }
+        if (s.utility) {
+            fail(source, in.field("path"),
+                 "a utility serves each of its units separately and takes no path");
+        }
+        s.hasPath = true;
+        s.path = in.raw("path");
+    }
+    return s;
+}
+
+ExchangerSpec readExchanger(const std::string& source, const json& value, std::size_t i,
+                            const CaseModel& model) {
+    const std::string where = index("exchangers", i);
+    ObjectReader in(source, value, where,
+                    {"name",
+                     "kind",
+                     "hot",
+                     "cold",
+                     "hot_in",
+                     "hot_out",
+                     "cold_in",
+                     "cold_out",
+                     "duty",
+                     "area",
+                     "dtmin",
+                     "u",
+                     "u_method",
+                     "fouling",
+                     "shells_in_series",
+                     "shells_in_parallel",
+                     "max_shell_area",
+                     "cost_model",
+                     "existing_area",
+                     "spare_area",
+                     "existing_shells",
+                     "shell_side",
+                     "shell_diameter",
+                     "tubes",
+                     "tube_passes"});
+    ExchangerSpec x;
+    x.where = where;
+    x.name = in.string("name");
+    if (x.name.empty()) {
+        fail(source, in.field("name"), "must not be empty");
+    }
+    x.counterCurrent = in.choice("kind", {"shell-and-tube", "counter-current"}, "shell-and-tube")
+                       == "counter-current";
+    const std::pair<const char*, bool> sides[] = {{"hot", true}, {"cold", false}};
+    for (const auto& [key, hot] : sides) {
+        const std::string name = in.string(key);
+        const int s = model.findStream(name);
+        if (s < 0) {
+            fail(source, in.field(key), "no stream named \"" + name + "\"");
+        }
+        const StreamSpec& stream = model.streams[static_cast<std::size_t>(s)];
+        if (stream.hot != hot) {
+            fail(source, in.field(key),
+                 "stream \"" + name + "\" is " + (stream.hot ? "hot" : "cold") + " (supply "
+                     + formatNumber(stream.supply) + ", target " + formatNumber(stream.target)
+                     + ") and cannot serve the " + key + " side");
+        }
+        (hot ? x.hotStream : x.coldStream) = s;
+    }
+    if (model.streams[static_cast<std::size_t>(x.hotStream)].utility
+        && model.streams[static_cast<std::size_t>(x.coldStream)].utility) {
+        fail(source, where, "both streams are utilities; one side must be a process stream");
+    }
+    x.hotIn = in.optNumber("hot_in");
+    x.hotOut = in.optNumber("hot_out");
+    x.coldIn = in.optNumber("cold_in");
+    x.coldOut = in.optNumber("cold_out");
+    x.duty = in.optNumber("duty");
+    x.area = in.optNumber("area", positive, "positive");
+    x.dtmin = in.optNumber("dtmin", notNegative, "zero or positive");
+    x.u = in.optNumber("u", positive, "positive");
+    x.flowCorrectedU =
+        in.choice("u_method", {"stream", "flow-corrected"}, "stream") == "flow-corrected";
+    x.fouling = in.optNumber("fouling", notNegative, "zero or positive");
+    x.shellsInSeries = in.optNumber("shells_in_series", wholePositive, "a whole number from 1");
+    x.shellsInParallel = in.optNumber("shells_in_parallel", wholePositive, "a whole number from 1");
+    x.maxShellArea = in.optNumber("max_shell_area", positive, "positive");
+    if (auto cost = in.optString("cost_model")) {
+        const bool known = std::any_of(model.costModels.begin(), model.costModels.end(),
+                                       [&](const CostModelSpec& c) { return c.name == *cost; });
+        if (!known) {
+            fail(source, in.field("cost_model"),
+                 "no cost model named \"" + *cost + "\" in design.cost_models");
+        }
+        x.costModel = *cost;
+    }
+    x.existingArea = in.optNumber("existing_area", notNegative, "zero or positive");
+    x.spareArea = in.optNumber("spare_area", notNegative, "zero or positive");
+    x.existingShells = in.optNumber("existing_shells", wholeNotNegative, "a whole number from 0");
+    x.shellSideHot = in.choice("shell_side", {"hot", "cold"}, "hot") == "hot";
+    x.shellDiameter = in.optNumber("shell_diameter", positive, "positive");
+    x.tubes = in.optNumber("tubes", wholePositive, "a whole number from 1");
+    x.tubePasses = in.optNumber("tube_passes", wholePositive, "a whole number from 1");
+    return x;
+}
+
+std::vector<double> readPinchList(const std::string& source, const json& value,
+                                  const std::string& where) {
+    if (!value.is_array()) {
+        fail(source, where, "expected an array of temperatures, got " + typeName(value));
+    }
+    std::vector<double> list;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (!value[i].is_number()) {
+            fail(source, index(where, i), "expected a number, got " + typeName(value[i]));
+        }
+        const double t = value[i].get<double>();
+        if (!std::isfinite(t)) {
+            fail(source, index(where, i), "the number is out of range");
+        }
+        if (!list.empty() && !(t < list.back())) {
+            fail(source, index(where, i), "pinch temperatures must be listed highest first");
+        }
+        list.push_back(t);
+    }
+    return list;
+}
+
+}  // namespace
+
+CaseModel validateCase(const json& doc, const std::string& source) {
+    ObjectReader top(source, doc, "", {"design", "streams", "exchangers", "pinch"});
+    CaseModel model;
+    model.source = source;
+    if (top.has("design")) {
+        readDesign(source, top.raw("design"), model);
+    }
+    for (const char* key : {"streams", "exchangers"}) {
+        if (!top.has(key)) {
+            fail(source, key, "missing (an array is required)");
+        }
+        if (!top.raw(key).is_array()) {
+            fail(source, key, "expected an array, got " + typeName(top.raw(key)));
+        }
+    }
+    const json& streams = top.raw("streams");
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        StreamSpec s = readStream(source, streams[i], i);
+        if (model.findStream(s.name) >= 0) {
+            fail(source, index("streams", i) + ".name",
+                 "a stream named \"" + s.name + "\" is already listed");
+        }
+        model.streams.push_back(std::move(s));
+    }
+    const json& exchangers = top.raw("exchangers");
+    for (std::size_t i = 0; i < exchangers.size(); ++i) {
+        ExchangerSpec x = readExchanger(source, exchangers[i], i, model);
+        if (model.findExchanger(x.name) >= 0) {
+            fail(source, index("exchangers", i) + ".name",
+                 "an exchanger named \"" + x.name + "\" is already listed");
+        }
+        model.exchangers.push_back(std::move(x));
+    }
+    if (top.has("pinch")) {
+        ObjectReader pinch(source, top.raw("pinch"), "pinch", {"hot", "cold"});
+        if (!pinch.has("hot") || !pinch.has("cold")) {
+            fail(source, pinch.field(pinch.has("hot") ? "cold" : "hot"),
+                 "missing (an array is required)");
+        }
+        model.pinchHot = readPinchList(source, pinch.raw("hot"), "pinch.hot");
+        model.pinchCold = readPinchList(source, pinch.raw("cold"), "pinch.cold");
+        if (model.pinchHot.size() != model.pinchCold.size()) {
+            fail(source, "pinch.cold",
+                 "lists " + std::to_string(model.pinchCold.size()) + " temperatures, pinch.hot "
+                     + std::to_string(model.pinchHot.size()) + "; they pair by position");
+        }
+        model.hasPinch = true;
+    }
+    return model;
+}
+
+}  // namespace henflow::app

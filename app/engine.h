@@ -1,0 +1,80 @@
+// The engine side of a run: the host objects of a case (streams, design data, owner), the
+// flowsheet built from the network plan through the engine's public interface, the host's
+// calculation loop, and the reading of results and profiles back from the nodes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/case.h"
+#include "app/case_model.h"
+#include "app/network.h"
+#include "henflow.h"
+#include "platform/host/reference_design.h"
+#include "platform/host/reference_owner.h"
+#include "platform/host/reference_stream.h"
+
+namespace henflow::app {
+
+//! The host's objects for one case. They must outlive every flowsheet bound to them.
+class HostObjects {
+public:
+    explicit HostObjects(const CaseModel& model);
+    HostObjects(const HostObjects&) = delete;
+    HostObjects& operator=(const HostObjects&) = delete;
+
+    ReferenceStream* stream(int index) { return streams_[static_cast<std::size_t>(index)].get(); }
+    ReferenceOwner* owner() { return &owner_; }
+
+private:
+    std::vector<std::unique_ptr<ReferenceStream>> streams_;
+    ReferenceDesignData data_;
+    ReferenceHenDesign hen_;
+    ReferenceOwner owner_;
+};
+
+//! A case's flowsheet together with the host objects it refers to (destroyed after it).
+struct CaseSheet {
+    explicit CaseSheet(const CaseModel& model) : host(model), sheet(host.owner()) {}
+    HostObjects host;
+    FlowSheet sheet;
+};
+
+//! Creates every node of the plan, adds it to the sheet and gives the segments their
+//! specified temperatures and split fractions.
+void buildNodes(CaseSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
+
+//! Makes the plan's connections. Returns the first link the engine refused, or null.
+const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan);
+
+//! Writes each exchanger's specifications (duty, area, coefficients, shells, cost model, …).
+void specifyExchangers(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
+
+//! Calculates the units in network order, sweep after sweep, until a sweep changes no
+//! temperature, split fraction, duty, area or status, or the bound on sweeps is reached.
+RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan);
+//! The largest number of sweeps calculateNetwork makes.
+constexpr int kMaxSweeps = 100;
+
+//! Writes each exchanger's cross-pinch loads for the case's pinch temperatures.
+void calculateCrossPinchLoads(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
+
+//! The result object (exchangers, streams, totals) read from the nodes' variables.
+nlohmann::json collectResults(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
+
+//! An exchanger's temperature-enthalpy profile, aligned points from the cold end.
+struct Profile {
+    std::string name;
+    std::vector<double> hot, cold, enthalpy;
+};
+std::vector<Profile> collectProfiles(FlowSheet& sheet, const NetworkPlan& plan);
+
+//! The node of that name as a CNode, null when absent.
+CNode* nodeNamed(FlowSheet& sheet, const std::string& name);
+//! The exchanger view of the node of that name, null when absent or not an exchanger.
+IHeatExch* exchangerNamed(FlowSheet& sheet, const std::string& name);
+
+}  // namespace henflow::app

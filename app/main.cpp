@@ -1,0 +1,87 @@
+// henflow: the command-line host. Parses the command line and hands over to the case layer.
+//
+//     henflow run CASE.json [--json] [--save FILE] [--plot DIR]
+//     henflow show FILE --case CASE.json [--json]
+//
+// Exit status: 0 success, 2 bad input (case file, stored file, command line), 1 internal
+// failure.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/case.h"
+
+#ifndef HENFLOW_VERSION
+#define HENFLOW_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kInternalFailure = 1;
+
+void print(const nlohmann::json& result, bool asJson) {
+    if (asJson) {
+        std::cout << result.dump(2) << '\n';
+    } else {
+        std::cout << henflow::app::formatReport(result);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace henflow::app;
+    CLI::App app{"henflow: design and rate a heat exchanger network from a case file"};
+    app.set_version_flag("--version", std::string("henflow ") + HENFLOW_VERSION);
+    app.require_subcommand(1);
+
+    std::string casePath;
+    bool runJson = false;
+    RunOptions options;
+    CLI::App* run = app.add_subcommand("run", "Build and calculate a case and report it");
+    run->add_option("CASE", casePath, "Case file (JSON)")->required();
+    run->add_flag("--json", runJson, "Print one JSON object instead of tables");
+    run->add_option("--save", options.savePath, "Store the calculated flowsheet in FILE");
+    run->add_option("--plot", options.plotDir,
+                    "Write each exchanger's temperature-enthalpy profile (SVG) into DIR");
+
+    std::string storedPath;
+    std::string showCase;
+    bool showJson = false;
+    CLI::App* show =
+        app.add_subcommand("show", "Print the results of a stored flowsheet without recalculating");
+    show->add_option("FILE", storedPath, "Stored flowsheet (from run --save)")->required();
+    show->add_option("--case", showCase, "The case file the flowsheet was calculated from")
+        ->required();
+    show->add_flag("--json", showJson, "Print one JSON object instead of tables");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : kBadInput;
+    }
+
+    try {
+        if (run->parsed()) {
+            RunInfo info;
+            const nlohmann::json result = runCase(readCaseFile(casePath), casePath, options, &info);
+            if (!info.converged) {
+                std::cerr << "henflow: warning: " << casePath << ": the calculation stopped after "
+                          << info.sweeps << " sweeps with values still changing\n";
+            }
+            print(result, runJson);
+        } else {
+            print(showStored(storedPath, readCaseFile(showCase), showCase), showJson);
+        }
+    } catch (const CaseError& e) {
+        std::cerr << "henflow: " << e.what() << '\n';
+        return kBadInput;
+    } catch (const std::exception& e) {
+        std::cerr << "henflow: internal error: " << e.what() << '\n';
+        return kInternalFailure;
+    }
+    return 0;
+}
