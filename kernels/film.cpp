@@ -45,45 +45,52 @@ bool propertiesUsable(double conductivity, double viscosity, double specificHeat
            && specificHeat >= 0.0;
 }
 
-// Nu·k/d = c·(k/d)·Re^n·Pr^(1/3) on a flow area `area` with the characteristic length d.
-// Re < 0 (flow and area of opposite signs) has no real power: no flow (ṁ ≤ 0, or NaN) gives 0,
-// a negative flow area is a geometry that cannot be evaluated.  An area that under- or
-// overflowed, or an Re or Pr that overflowed, cannot be evaluated either (0·∞ on the way).
+// Nu·k/d = c·(k/d)·Re^n·Pr^(1/3) on a flow area `area` with the characteristic length d, for
+// properties that propertiesUsable accepted.  No flow (ṁ ≤ 0, or NaN) gives 0.  An area that
+// under- or overflowed, an infinite flow, or an Re, Pr or k/d that overflowed cannot be
+// evaluated.  Re or Pr of 0 (c_p = 0, or an underflow) gives 0 before any factor is multiplied,
+// so that a zero never meets an infinite factor; the remaining factors are positive and finite,
+// and their product can only overflow to infinity, which is refused.
 std::optional<double> filmPowerLaw(double c, double n, double length, double area, double massFlow,
                                    double conductivity, double viscosity, double specificHeat) {
-    if (area == 0.0 || !std::isfinite(area)) {
+    if (!positive(area)) {
+        return std::nullopt;
+    }
+    if (!std::isgreater(massFlow, 0.0)) {
+        return 0.0;
+    }
+    if (!std::isfinite(massFlow)) {
         return std::nullopt;
     }
     const double re = (massFlow / area) * length / viscosity;
-    if (!std::isgreaterequal(re, 0.0)) {
-        if (!std::isgreater(massFlow, 0.0)) {
-            return 0.0;
-        }
-        return std::nullopt;
-    }
     const double pr = specificHeat * viscosity / conductivity;
-    if (!std::isfinite(re) || !std::isfinite(pr)) {
+    const double scale = conductivity / length;
+    if (!std::isfinite(re) || !std::isfinite(pr) || !std::isfinite(scale)) {
         return std::nullopt;
     }
-    return finiteOrNone(c * (conductivity / length) * std::pow(re, n) * std::pow(pr, kOneThird));
+    if (re == 0.0 || pr == 0.0) {
+        return 0.0;
+    }
+    return finiteOrNone(c * scale * std::pow(re, n) * std::pow(pr, kOneThird));
 }
 
 }  // namespace
 
 std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double conductivity,
                                    double viscosity, double specificHeat) {
-    if (shellDiameter == 0.0 || !std::isfinite(shellDiameter)
-        || !propertiesUsable(conductivity, viscosity, specificHeat)) {
+    // A diameter that is not positive is not a shell: 0 means not given, and a negative one is
+    // no more a geometry than that.
+    if (!positive(shellDiameter) || !propertiesUsable(conductivity, viscosity, specificHeat)) {
         return std::nullopt;
     }
-    // A_s grows with D², so it is positive for any non-zero diameter.
     return filmPowerLaw(0.36, 0.55, kShellEquivalentDiameter, shellCrossFlowArea(shellDiameter),
                         massFlow, conductivity, viscosity, specificHeat);
 }
 
 std::optional<double> tubeSideHtc(double tubes, double passes, double massFlow, double conductivity,
                                   double viscosity, double specificHeat) {
-    if (tubes == 0.0 || passes == 0.0 || !std::isfinite(tubes) || !std::isfinite(passes)
+    // Tube counts and passes that are not positive are missing geometry, as 0 is.
+    if (!positive(tubes) || !positive(passes)
         || !propertiesUsable(conductivity, viscosity, specificHeat)) {
         return std::nullopt;
     }
@@ -93,9 +100,14 @@ std::optional<double> tubeSideHtc(double tubes, double passes, double massFlow, 
 
 double averageOverTemperaturePoints(double upper, double lower, const std::vector<double>& points,
                                     int side, const std::function<double(double)>& coefficientAt) {
+    // A range without finite ends, or wider than a double holds, has nothing to average over.
+    if (!std::isfinite(upper) || !std::isfinite(lower) || !std::isfinite(upper - lower)) {
+        return 0.0;
+    }
     std::vector<double> cuts{upper, lower};
     for (double t : points) {
-        if (lower < t && t < upper) {
+        // Quiet comparisons: a NaN point is not inside the range and raises nothing.
+        if (std::isless(lower, t) && std::isless(t, upper)) {
             cuts.push_back(t);
         }
     }
@@ -108,7 +120,20 @@ double averageOverTemperaturePoints(double upper, double lower, const std::vecto
         } else if (side == 0) {
             h = coefficientAt(cuts[j + 1]);
         }
-        sum += (cuts[j] - cuts[j + 1]) * h;
+        // A coefficient that is not a finite number, or an interval whose weight overflows,
+        // leaves no average: "no coefficient".  Finite terms only ever sum to a finite number
+        // or to one infinity, never to ∞ − ∞.
+        if (!std::isfinite(h)) {
+            return 0.0;
+        }
+        const double term = (cuts[j] - cuts[j + 1]) * h;
+        if (!std::isfinite(term)) {
+            return 0.0;
+        }
+        sum += term;
+    }
+    if (!std::isfinite(sum)) {
+        return 0.0;
     }
     // The sum is positive only if the list spans a positive width, so the division is safe.
     const double width = cuts.front() - cuts.back();
@@ -153,7 +178,17 @@ std::optional<double> foulingResistance(double observed, double clean) {
     if (observed == 0.0 || clean == 0.0 || !std::isfinite(observed) || !std::isfinite(clean)) {
         return std::nullopt;
     }
-    const double rf = 1.0 / observed - 1.0 / clean;
+    // A coefficient so small that its resistance overflows leaves no finite difference (and
+    // ∞ − ∞ is an invalid operation).
+    const double observedResistance = 1.0 / observed;
+    const double cleanResistance = 1.0 / clean;
+    if (!std::isfinite(observedResistance) || !std::isfinite(cleanResistance)) {
+        return std::nullopt;
+    }
+    const double rf = observedResistance - cleanResistance;
+    if (!std::isfinite(rf)) {
+        return std::nullopt;
+    }
     if (std::fabs(rf) < kNegligibleFouling) {
         return 0.0;
     }
@@ -166,6 +201,10 @@ namespace {
 // an infinite size, a negative quotient a NaN diameter and a negative tube count.
 std::optional<double> designQuotient(double massFlow, double density, double velocity,
                                      double factor) {
+    // Finite inputs first: ρ·v of 0 and ∞ would be an invalid operation.
+    if (!std::isfinite(massFlow) || !std::isfinite(density) || !std::isfinite(velocity)) {
+        return std::nullopt;
+    }
     const double rhoV = density * velocity;
     if (!std::isfinite(rhoV) || rhoV == 0.0) {
         return std::nullopt;

@@ -67,10 +67,10 @@ double tubeFlowArea(double tubes, double passes);
 //! outside it this is an extrapolation.  Fixed layout: d_e = 0.0254 m, p_t = 0.03175 m,
 //! c = 0.00635 m, baffle spacing 0.3·D.
 //! Units: D [m], ṁ [kg/s] (the flow through this side), k [W/(m·K)], μ [Pa·s], c_p [J/(kg·K)].
-//! Returns nullopt when the coefficient cannot be evaluated: D = 0 (not given) or not finite,
-//! k or μ not positive (0 would give 0·∞), c_p negative, or an overflow.  c_p = 0 gives Pr = 0
-//! and so h = 0.  No flow (ṁ ≤ 0) gives 0: nothing is carried past the tubes.  A_s ∝ D², so a
-//! negative D is evaluated like its magnitude.
+//! Returns nullopt when the coefficient cannot be evaluated: D not positive (0: not given; a
+//! negative diameter is no geometry either) or not finite, k or μ not positive (0 would give
+//! 0·∞), c_p negative, an infinite flow, or an overflow.  c_p = 0 gives Pr = 0 and so h = 0.
+//! No flow (ṁ ≤ 0, or NaN) gives 0: nothing is carried past the tubes.
 std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double conductivity,
                                    double viscosity, double specificHeat);
 
@@ -79,9 +79,9 @@ std::optional<double> shellSideHtc(double shellDiameter, double massFlow, double
 //! Range Re > 1e4, 0.7 < Pr < 160, fully developed flow (Colburn 1933; Bergman et al. §8.5);
 //! outside it this is an extrapolation.  Fixed geometry: d_i = 0.0212 m, one tube's flow area 3.523e-4 m².
 //! Units: ṁ [kg/s] (the flow through this side), k [W/(m·K)], μ [Pa·s], c_p [J/(kg·K)].
-//! Returns nullopt for tubes = 0 or passes = 0 (not given), a negative flow area (N_t/N_p < 0)
-//! with flow through it, a non-positive k or μ, a negative c_p, or an overflow; c_p = 0 gives 0,
-//! and so does no flow (ṁ ≤ 0).
+//! Returns nullopt for tubes or passes not positive (0: not given; a negative count is no
+//! geometry either) or not finite, a non-positive k or μ, a negative c_p, an infinite flow, or
+//! an overflow; c_p = 0 gives 0, and so does no flow (ṁ ≤ 0, or NaN).
 std::optional<double> tubeSideHtc(double tubes, double passes, double massFlow, double conductivity,
                                   double viscosity, double specificHeat);
 
@@ -93,7 +93,8 @@ std::optional<double> tubeSideHtc(double tubes, double passes, double massFlow, 
 //!     h̄ = Σ (T_j − T_{j+1}) · h(T_outlet end) / (T_first − T_last)
 //! When the weighted sum is 1e-8 or less (an empty range, or zero coefficients), the result is
 //! the last coefficient evaluated.  A range given upside down (lower > upper) is averaged over
-//! its width, so the result never changes sign.
+//! its width, so the result never changes sign.  A range whose ends or width are not finite,
+//! and a coefficient or weighted interval that is not finite, give 0 (no coefficient).
 double averageOverTemperaturePoints(double upper, double lower, const std::vector<double>& points,
                                     int side, const std::function<double(double)>& coefficientAt);
 
@@ -115,18 +116,21 @@ double fouledCoefficient(double clean, double fouling);
 
 //! Fouling resistance that explains an observed coefficient: R_f = 1/U_o − 1/U_c, taken as 0 when
 //! |R_f| < 1e-4.  Returns nullopt when U_o or U_c is 0 (or not finite): with either unknown there
-//! is no resistance to derive, and the caller keeps its previous value.
+//! is no resistance to derive, and the caller keeps its previous value; likewise when 1/U or the
+//! difference overflows.
 std::optional<double> foulingResistance(double observed, double clean);
 
 // --- Design parameters (SI: ṁ [kg/s], ρ [kg/m³], v [m/s]) -----------------------------------------
 
 //! Shell inside diameter [m] giving the velocity v in the cross-flow area:
 //!     D = √(ṁ · 16.667 / (ρ · v))
-//! nullopt when ρ·v is 0 or the quotient under the root is negative or not finite.
+//! nullopt when an input is not finite, ρ·v is 0 or the quotient under the root is negative or
+//! not finite.
 std::optional<double> shellDiameterForVelocity(double massFlow, double density, double velocity);
 
 //! Tube count giving the velocity v in two tube passes: N = ⌈ṁ · 5676.6 / (ρ · v)⌉.
-//! nullopt when ρ·v is 0 or the quotient is negative (no negative count) or not finite.
+//! nullopt when an input is not finite, ρ·v is 0 or the quotient is negative (no negative
+//! count) or not finite.
 std::optional<double> tubeCountForVelocity(double massFlow, double density, double velocity);
 
 }  // namespace henflow::kernels

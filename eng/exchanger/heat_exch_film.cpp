@@ -38,7 +38,11 @@ double hostValue(IHeatIntegrationStream* stream, const char* name) {
     return value;
 }
 
-bool notAvailable(double hostValue) { return hostValue == henflow::kHostNotAvailable; }
+//! The host's not-available mark, or a value that is no finite number (treated alike, so that
+//! no NaN or infinity reaches the products below).
+bool notAvailable(double hostValue) {
+    return hostValue == henflow::kHostNotAvailable || !std::isfinite(hostValue);
+}
 
 //! A film coefficient in the host's unit, or the "missing" coefficient.
 double toHostCoefficient(const std::optional<double>& h) {

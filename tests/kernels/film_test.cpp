@@ -1,5 +1,6 @@
 #include "kernels/film.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/extreme_inputs.h"
 #include "tests/support/fp_traps.h"
 
 namespace henflow::kernels {
@@ -95,11 +97,11 @@ const FilmGuardCase kFilmGuards[] = {
     {"InfiniteDiameter", INFINITY, 100, 2, 10, 0.1, 1e-3, 4000, Expect::None, Expect::Positive},
     {"NoTubes", 1, 0, 2, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
     {"NoPasses", 1, 100, 0, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
-    // A_s ∝ D²: a negative diameter has the area of its magnitude.  A negative tube count in
-    // positive passes is a negative flow area with flow through it; both negative is not.
-    {"NegativeGeometry", -1, -100, 2, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
-    {"NegativeTubesAndPasses", 1, -100, -2, 10, 0.1, 1e-3, 4000, Expect::Positive,
-     Expect::Positive},
+    // A negative diameter, tube count or pass count is no geometry: missing, as 0 is (even
+    // where the area's formula would come out positive, D² or two negative counts).
+    {"NegativeGeometry", -1, -100, 2, 10, 0.1, 1e-3, 4000, Expect::None, Expect::None},
+    {"NegativePasses", 1, 100, -2, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
+    {"NegativeTubesAndPasses", 1, -100, -2, 10, 0.1, 1e-3, 4000, Expect::Positive, Expect::None},
     {"TinyDiameter", 1e-200, 100, 2, 10, 0.1, 1e-3, 4000, Expect::None, Expect::Positive},
     {"ZeroConductivity", 1, 100, 2, 10, 0, 1e-3, 4000, Expect::None, Expect::None},
     {"ZeroViscosity", 1, 100, 2, 10, 0.1, 0, 4000, Expect::None, Expect::None},
@@ -350,6 +352,59 @@ TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
                                              [](double) { return 0.0; });
     }
     EXPECT_TRUE(std::isfinite(sink));
+}
+
+// Every kernel of this file, fed NaN, infinities, ±1e308 and subnormals one and two at a time
+// with traps unmasked: each input is checked where it enters, so nothing traps, and what comes
+// back is a finite number or "no value".
+TEST(TrapsTest, ExtremeInputsRaiseNothingAndGiveFiniteAnswers) {
+    test::ScopedFpTraps traps;
+    const auto finiteOrNone = [](const std::optional<double>& h) {
+        return !h.has_value() || std::isfinite(*h);
+    };
+    int bad = 0;
+    const auto check = [&bad](bool ok, const char* kernel, const std::string& args) {
+        if (!ok && ++bad <= 5) {
+            ADD_FAILURE() << kernel << "(" << args << ")";
+        }
+    };
+    test::forExtremeVariants(std::array<double, 5>{1, 10, 0.1, 1e-3, 4000}, [&](const auto& a) {
+        check(finiteOrNone(shellSideHtc(a[0], a[1], a[2], a[3], a[4])), "shellSideHtc",
+              test::describe(a));
+    });
+    test::forExtremeVariants(
+        std::array<double, 6>{100, 2, 10, 0.1, 1e-3, 4000}, [&](const auto& a) {
+            check(finiteOrNone(tubeSideHtc(a[0], a[1], a[2], a[3], a[4], a[5])), "tubeSideHtc",
+                  test::describe(a));
+        });
+    test::forExtremeVariants(std::array<double, 3>{1000, 1000, 0.001}, [&](const auto& a) {
+        check(std::isfinite(overallCoefficient(a[0], a[1], a[2])), "overallCoefficient",
+              test::describe(a));
+        check(std::isfinite(cleanOverallCoefficient(a[0], a[1])), "cleanOverallCoefficient",
+              test::describe(a));
+        check(std::isfinite(fouledCoefficient(a[0], a[2])), "fouledCoefficient", test::describe(a));
+        check(finiteOrNone(foulingResistance(a[0], a[1])), "foulingResistance", test::describe(a));
+        check(finiteOrNone(shellDiameterForVelocity(a[0], a[1], a[2])), "shellDiameterForVelocity",
+              test::describe(a));
+        check(finiteOrNone(tubeCountForVelocity(a[0], a[1], a[2])), "tubeCountForVelocity",
+              test::describe(a));
+        // The areas are no door (their callers test them), but they must not trap either.
+        volatile double area = tubeFlowArea(a[0], a[1]);
+        area = shellCrossFlowArea(a[2]);
+        (void)area;
+    });
+    // Range ends, one interior point and the coefficient the callback answers (which changes
+    // sign across the point, so that overflowing terms of both signs would meet).
+    test::forExtremeVariants(std::array<double, 4>{150, 100, 120, 0.5}, [&](const auto& a) {
+        for (int side : {0, 1}) {
+            const double h = a[3];
+            const double avg = averageOverTemperaturePoints(
+                a[0], a[1], {a[2], 130.0}, side,
+                [h](double t) { return std::isless(t, 125.0) ? -h : h; });
+            check(std::isfinite(avg), "averageOverTemperaturePoints", test::describe(a));
+        }
+    });
+    EXPECT_EQ(bad, 0);
 }
 
 }  // namespace

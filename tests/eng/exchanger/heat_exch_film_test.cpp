@@ -95,6 +95,25 @@ TEST(FilmTest, TubePassesSetterRecomputes) {
     EXPECT_EQ(rig.owner.changes, changes);
 }
 
+TEST(FilmTest, NegativeGeometryGivesTheMissingCoefficient) {
+    // A negative diameter, tube count or pass count is invalid geometry, answered as a zero one
+    // is: the "missing" coefficient, also where the area's formula would be positive.
+    struct Geometry {
+        double diameter, tubes, passes;
+    };
+    for (const Geometry& g :
+         {Geometry{-1.0, -100.0, -2.0}, Geometry{-0.5, 100.0, -4.0}, Geometry{-2.0, -50.0, 2.0}}) {
+        SCOPED_TRACE(std::to_string(g.diameter) + " " + std::to_string(g.tubes) + " "
+                     + std::to_string(g.passes));
+        Rig rig;
+        rig.ex->addVariable("ShellDiameter", g.diameter, kStatusSpecified, 0);
+        rig.ex->addVariable("NumberOfTubes", g.tubes, kStatusSpecified, 0);
+        rig.ex->addVariable("TubePasses", g.passes, kStatusSpecified, 0);
+        EXPECT_EQ(valueOf(rig.ex, "ShellSideHTC"), kernels::kMissingFilmCoefficient);
+        EXPECT_EQ(valueOf(rig.ex, "TubeSideHTC"), kernels::kMissingFilmCoefficient);
+    }
+}
+
 TEST(FilmTest, ShellSideIsHotZeroSwapsSides) {
     Rig rig;
     EXPECT_STREQ(rig.ex->GetShellSideStream(), "H1");
