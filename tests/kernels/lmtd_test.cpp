@@ -1,6 +1,7 @@
 #include "kernels/lmtd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kernels/film.h"
+#include "tests/support/extreme_inputs.h"
 #include "tests/support/fp_traps.h"
 
 namespace henflow::kernels {
@@ -390,6 +392,144 @@ TEST(TrapsTest, GuardsRaiseNoInvalidOrDivideByZero) {
         }
     }
     EXPECT_TRUE(std::isfinite(sink));
+}
+
+// A host curve that answers one of its queries with a value that is no usable number.
+enum class Query { Point, Enthalpy, Temperature, Heat, Film };
+
+class FaultyCurve final : public StreamCurve {
+public:
+    FaultyCurve(const StreamCurve& curve, Query query, double value)
+        : curve_(curve), query_(query), value_(value) {}
+    int pointCount() const override { return curve_.pointCount(); }
+    double pointTemperature(int i) const override {
+        return query_ == Query::Point && i == 1 ? value_ : curve_.pointTemperature(i);
+    }
+    double enthalpyAt(double t) const override {
+        return query_ == Query::Enthalpy ? value_ : curve_.enthalpyAt(t);
+    }
+    double temperatureAt(double h) const override {
+        return query_ == Query::Temperature ? value_ : curve_.temperatureAt(h);
+    }
+    double filmCoefficientAt(double t) const override {
+        return query_ == Query::Film ? value_ : curve_.filmCoefficientAt(t);
+    }
+    double heatBetween(double a, double b) const override {
+        return query_ == Query::Heat ? value_ : curve_.heatBetween(a, b);
+    }
+
+private:
+    const StreamCurve& curve_;
+    Query query_;
+    double value_;
+};
+
+struct CurveFault {
+    const char* name;
+    bool hot;  //!< the fault is in the hot curve (else the cold one)
+    Query query;
+    double value;
+    //! Expected outcome; Product with `dropped` means the point is left out and the zones are
+    //! those of the remaining points.
+    StreamBasedOutcome outcome;
+    std::size_t positions;
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Kinked hot curve (interior point 150) against a straight cold curve with an interior point at
+// 80: four positions when every point is usable.
+const CurveFault kCurveFaults[] = {
+    {"HotPointNaN", true, Query::Point, kNaN, StreamBasedOutcome::Product, 3},
+    {"HotPointInfinite", true, Query::Point, kInf, StreamBasedOutcome::Product, 3},
+    {"ColdPointNaN", false, Query::Point, kNaN, StreamBasedOutcome::Product, 3},
+    {"ColdPointMinusInfinity", false, Query::Point, -kInf, StreamBasedOutcome::Product, 3},
+    {"HotEnthalpyNaN", true, Query::Enthalpy, kNaN, StreamBasedOutcome::Undetermined, 1},
+    {"ColdEnthalpyInfinite", false, Query::Enthalpy, kInf, StreamBasedOutcome::Undetermined, 1},
+    {"ColdTemperatureNaN", false, Query::Temperature, kNaN, StreamBasedOutcome::Undetermined, 1},
+    {"HotTemperatureInfinite", true, Query::Temperature, kInf, StreamBasedOutcome::Undetermined, 1},
+    {"HotHeatNaN", true, Query::Heat, kNaN, StreamBasedOutcome::Undetermined, 1},
+    {"ColdHeatMinusInfinity", false, Query::Heat, -kInf, StreamBasedOutcome::Undetermined, 1},
+    {"HotFilmNaN", true, Query::Film, kNaN, StreamBasedOutcome::Undetermined, 4},
+    {"ColdFilmInfinite", false, Query::Film, kInf, StreamBasedOutcome::Undetermined, 4},
+};
+
+class CurveFaults : public testing::TestWithParam<CurveFault> {};
+TEST_P(CurveFaults, DropThePointOrEndUndetermined) {
+    const CurveFault& c = GetParam();
+    const PiecewiseLinearCurve hot = kinkedHot();
+    const PiecewiseLinearCurve cold = linearWithPoints({20, 80, 200}, 1.1, 1000);
+    StreamBasedInputs in = balanced(hot, cold, 180, 110, 30);
+    const FaultyCurve faulty(c.hot ? static_cast<const StreamCurve&>(hot) : cold, c.query, c.value);
+    StreamBasedResult r;
+    {
+        test::ScopedFpTraps traps;  // a NaN in a sort or a comparison would stop the test here
+        r = c.hot ? streamBasedProduct(in, &faulty, &cold) : streamBasedProduct(in, &hot, &faulty);
+    }
+    EXPECT_TRUE(r.zoned);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_TRUE(std::isfinite(r.product) && std::isfinite(r.overallU) && std::isfinite(r.ua));
+    EXPECT_NEAR(r.lmtd, meanTemperatureDifference(50, 80), 1e-12);
+    ASSERT_EQ(r.profile.hot.size(), c.positions);
+    ASSERT_EQ(r.profile.cold.size(), c.positions);
+    ASSERT_EQ(r.profile.enthalpy.size(), c.positions);
+    for (std::size_t k = 0; k < c.positions; ++k) {
+        EXPECT_TRUE(std::isfinite(r.profile.hot[k]) && std::isfinite(r.profile.cold[k])
+                    && std::isfinite(r.profile.enthalpy[k]))
+            << k;
+    }
+    if (c.outcome == StreamBasedOutcome::Product) {
+        EXPECT_GT(r.product, 0.0);
+        EXPECT_NEAR(r.profile.enthalpy.back(), 0.0, 1e-9);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Table, CurveFaults, testing::ValuesIn(kCurveFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The mean temperature difference, the piecewise-linear curve and the stream-based product fed
+// NaN, infinities, ±1e308 and subnormals one and two at a time, with traps unmasked: nothing
+// traps, and every figure handed back is finite.
+TEST(TrapsTest, ExtremeInputsRaiseNothingAndGiveFiniteAnswers) {
+    test::ScopedFpTraps traps;
+    int bad = 0;
+    const auto check = [&bad](bool ok, const char* what, const std::string& args) {
+        if (!ok && ++bad <= 5) {
+            ADD_FAILURE() << what << "(" << args << ")";
+        }
+    };
+    const auto finiteResult = [](const StreamBasedResult& r) {
+        bool ok = std::isfinite(r.product) && std::isfinite(r.overallU) && std::isfinite(r.ua)
+                  && std::isfinite(r.lmtd) && r.profile.hot.size() == r.profile.cold.size()
+                  && r.profile.hot.size() == r.profile.enthalpy.size();
+        return ok;
+    };
+    test::forExtremeVariants(std::array<double, 2>{50, 80}, [&](const auto& a) {
+        check(std::isfinite(meanTemperatureDifference(a[0], a[1])), "meanTemperatureDifference",
+              test::describe(a));
+    });
+    const PiecewiseLinearCurve hot = kinkedHot();
+    const PiecewiseLinearCurve cold = linearWithPoints({20, 80, 200}, 1.1, 1000);
+    test::forExtremeVariants(
+        std::array<double, 10>{180, 110, 30, 130, 110, 0.0, 1000, 1000, 1, 1}, [&](const auto& a) {
+            StreamBasedInputs in;
+            in.hotIn = a[0], in.hotOut = a[1], in.coldIn = a[2], in.coldOut = a[3];
+            in.duty = a[4], in.fouling = a[5], in.hotInFilm = a[6], in.coldInFilm = a[7];
+            in.hotSplit = a[8], in.coldSplit = a[9];
+            check(finiteResult(streamBasedProduct(in, &hot, &cold)), "zones", test::describe(a));
+            check(finiteResult(streamBasedProduct(in, nullptr, nullptr)), "single zone",
+                  test::describe(a));
+        });
+    // Curves whose interior point, enthalpy and film are extreme, in the zone method.
+    test::forExtremeVariants(
+        std::array<double, 6>{150, 50, 1000, 80, 55, 1000}, [&](const auto& a) {
+            const PiecewiseLinearCurve h({200, a[0], 100}, {0, a[1], 150}, {1000, a[2], 1000});
+            const PiecewiseLinearCurve c({20, a[3], 200}, {0, a[4], 198}, {1000, a[5], 1000});
+            StreamBasedInputs in;
+            in.hotIn = 180, in.hotOut = 110, in.coldIn = 30, in.coldOut = 130, in.duty = 110;
+            check(finiteResult(streamBasedProduct(in, &h, &c)), "curves", test::describe(a));
+        });
+    EXPECT_EQ(bad, 0);
 }
 
 }  // namespace

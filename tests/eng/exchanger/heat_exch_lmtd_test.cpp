@@ -423,6 +423,44 @@ TEST(GuardsTest, ProfileStaysAlignedWhenTheHostGivesNoHeat) {
     expectAllFinite(hx);
 }
 
+struct ExtremeEnds {
+    const char* name;
+    double hotIn, hotOut, coldIn, coldOut, duty;
+    double product;  //!< expected calculateULogMeanTD(1): 0, no value
+    bool uaIsZero;   //!< calculateLoadOverLMTD gives 0 (else a finite positive UA)
+};
+
+// Finite end temperatures whose differences or products leave the range of a double.
+const ExtremeEnds kExtremeEnds[] = {
+    {"EndDifferenceOverflows", 1e308, 100, 30, -1e308, 100, 0, true},
+    {"EndDifferenceOverflowsAtZeroDuty", 1e308, 100, 30, -1e308, 0, 0, true},
+    {"BothEndDifferencesOverflow", 1e308, -1e308, 1e308, -1e308, 100, 0, true},
+    {"ProductOverflows", 1.7e308, 1e308, -1e307, 0, 100, 0, false},
+};
+
+class ExtremeEndTemperatures : public testing::TestWithParam<ExtremeEnds> {};
+TEST_P(ExtremeEndTemperatures, AnswerZeroForNoValue) {
+    const ExtremeEnds& c = GetParam();
+    Rig rig(linearHot(), linearCold());
+    rig.set(c.hotIn, c.hotOut, c.coldIn, c.coldOut, c.duty);
+    double product = -1.0;
+    double ua = -1.0;
+    {
+        henflow::test::ScopedFpTraps traps;
+        product = rig.hx->calculateULogMeanTD(1);
+        ua = rig.hx->calculateLoadOverLMTD();
+    }
+    EXPECT_EQ(product, c.product);
+    if (c.uaIsZero) {
+        EXPECT_EQ(ua, 0.0);
+    } else {
+        EXPECT_TRUE(std::isfinite(ua) && ua > 0.0) << ua;
+    }
+    expectAllFinite(rig.hx);
+}
+INSTANTIATE_TEST_SUITE_P(Table, ExtremeEndTemperatures, testing::ValuesIn(kExtremeEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(GuardsTest, UnconnectedExchangerStaysFinite) {
     Probe hx("E1", "htHeatExchanger");
     hx.setLoad(100, kStatusSpecified);
