@@ -100,7 +100,7 @@ void BM_BaselineSumOfShares(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(shares.data());
         benchmark::DoNotOptimize(
-            kernels::mixedSplitFraction(shares.data(), static_cast<int>(shares.size())));
+            *kernels::mixedSplitFraction(shares.data(), static_cast<int>(shares.size())));
     }
     state.SetComplexityN(state.range(0));
 }

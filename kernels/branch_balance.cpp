@@ -1,26 +1,51 @@
 #include "kernels/branch_balance.h"
 
 #include <cmath>
+#include <optional>
 
 namespace henflow::kernels {
 
-double mixedSplitFraction(const double* inletFractions, int count) {
+namespace {
+
+// Adds finite entries one by one and stops at the first that is not finite or makes the sum
+// overflow, so that no ∞ − ∞ is ever evaluated.
+std::optional<double> finiteSum(const double* entries, int count, int skipped) {
     double sum = 0.0;
     for (int i = 0; i < count; ++i) {
-        sum += inletFractions[i];
+        if (i == skipped) {
+            continue;
+        }
+        if (!std::isfinite(entries[i])) {
+            return std::nullopt;
+        }
+        sum += entries[i];
+        if (!std::isfinite(sum)) {
+            return std::nullopt;
+        }
     }
     return sum;
 }
 
-double missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies, int count,
-                            int unknown) {
-    double others = 0.0;
-    for (int i = 0; i < count; ++i) {
-        if (i != unknown) {
-            others += inletEnthalpies[i];
-        }
+std::optional<double> finiteOrNone(double x) {
+    if (!std::isfinite(x)) {
+        return std::nullopt;
     }
-    return outletEnthalpy - others;
+    return x;
+}
+
+}  // namespace
+
+std::optional<double> mixedSplitFraction(const double* inletFractions, int count) {
+    return finiteSum(inletFractions, count, -1);
+}
+
+std::optional<double> missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies,
+                                           int count, int unknown) {
+    const std::optional<double> others = finiteSum(inletEnthalpies, count, unknown);
+    if (!others || !std::isfinite(outletEnthalpy)) {
+        return std::nullopt;
+    }
+    return finiteOrNone(outletEnthalpy - *others);
 }
 
 std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus) {
@@ -35,8 +60,11 @@ std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatu
 }
 
 double remainingBranchFraction(double inletFraction, double specifiedSum) {
-    const double rest = inletFraction - specifiedSum;
-    return rest > 0.0 ? rest : 0.0;
+    if (!std::isfinite(inletFraction) || !std::isfinite(specifiedSum)) {
+        return 0.0;
+    }
+    const double rest = inletFraction - specifiedSum;  // finite or one infinity, never NaN
+    return std::isfinite(rest) && rest > 0.0 ? rest : 0.0;
 }
 
 bool shareOfInlet(double outletFraction, double inletFraction, double& share) {
@@ -47,8 +75,11 @@ bool shareOfInlet(double outletFraction, double inletFraction, double& share) {
     return std::isfinite(share);
 }
 
-double passThroughDuty(double inletEnthalpy, double outletEnthalpy) {
-    return outletEnthalpy - inletEnthalpy;
+std::optional<double> passThroughDuty(double inletEnthalpy, double outletEnthalpy) {
+    if (!std::isfinite(inletEnthalpy) || !std::isfinite(outletEnthalpy)) {
+        return std::nullopt;
+    }
+    return finiteOrNone(outletEnthalpy - inletEnthalpy);
 }
 
 }  // namespace henflow::kernels

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace henflow::kernels {
 
@@ -18,13 +19,15 @@ constexpr int kBranchValueCalculated = 2;
 // --- Mixer ---------------------------------------------------------------------------------------
 
 //! Split fraction of a mixer's outlet: the sum of its inlets' fractions (unit-free shares of
-//! the host stream's flow).
-double mixedSplitFraction(const double* inletFractions, int count);
+//! the host stream's flow); also the outlet's enthalpy from the inlets' enthalpies.  nullopt
+//! when an entry is not a finite number or the sum overflows.
+std::optional<double> mixedSplitFraction(const double* inletFractions, int count);
 
 //! Enthalpy [host units] that inlet `unknown` must hold so that the outlet holds the sum of
-//! all inlets: H_k = H_out − Σ_{i≠k} H_i. The entry of `unknown` itself is not read.
-double missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies, int count,
-                            int unknown);
+//! all inlets: H_k = H_out − Σ_{i≠k} H_i. The entry of `unknown` itself is not read.  nullopt
+//! when an enthalpy read is not a finite number or the result overflows.
+std::optional<double> missingInletEnthalpy(double outletEnthalpy, const double* inletEnthalpies,
+                                           int count, int unknown);
 
 // --- Splitter ------------------------------------------------------------------------------------
 
@@ -43,7 +46,8 @@ constexpr std::int32_t kSplitBranchesChanged = 5;  //!< set when a branch is rem
 std::int32_t splitterBalanceOutcome(int outlets, int freeOutlets, int inletStatus);
 
 //! Fraction left for the free outlet: inlet − Σ specified outlets, or 0 when that is not
-//! positive (a branch never receives a negative share).
+//! positive (a branch never receives a negative share), and 0 when either input is not a finite
+//! number or the difference overflows.
 double remainingBranchFraction(double inletFraction, double specifiedSum);
 
 //! Share of the inlet that an outlet carries, fraction / inlet (a ratio, not a percentage).
@@ -53,7 +57,8 @@ bool shareOfInlet(double outletFraction, double inletFraction, double& share);
 // --- Pass-through heater -------------------------------------------------------------------------
 
 //! Duty [host enthalpy units] of a pass-through heater: H_out − H_in, positive when the
-//! outlet holds more enthalpy than the inlet (the stream's direction of flow).
-double passThroughDuty(double inletEnthalpy, double outletEnthalpy);
+//! outlet holds more enthalpy than the inlet (the stream's direction of flow).  nullopt when
+//! either enthalpy is not a finite number or the difference overflows.
+std::optional<double> passThroughDuty(double inletEnthalpy, double outletEnthalpy);
 
 }  // namespace henflow::kernels

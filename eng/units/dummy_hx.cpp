@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
@@ -134,9 +135,9 @@ int DummyHX::calculate(ChangeWhat /*what*/) {
     if (dStreamSign == -1.0 || nInTempStatus == 0 || nOutTempStatus == 0) {
         return 0;
     }
-    const double duty = henflow::kernels::passThroughDuty(dInEnthalpy, dOutEnthalpy);
-    if (!std::isfinite(duty)) {
+    const std::optional<double> duty = henflow::kernels::passThroughDuty(dInEnthalpy, dOutEnthalpy);
+    if (!duty) {
         return 0;
     }
-    return addVariable(kDutyName, duty, henflow::kStatusCalculated, 0) == henflow::kDone ? 1 : 0;
+    return addVariable(kDutyName, *duty, henflow::kStatusCalculated, 0) == henflow::kDone ? 1 : 0;
 }

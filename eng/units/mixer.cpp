@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "eng/flowsheet/flowsheet.h"
@@ -253,20 +254,25 @@ void Mixer::getInOutProperties() {
 }
 
 void Mixer::completeMassBalanceOut() {
-    dOutSplitFraction = henflow::kernels::mixedSplitFraction(pdInSplitFraction.get(), nInlets_);
+    const std::optional<double> fraction =
+        henflow::kernels::mixedSplitFraction(pdInSplitFraction.get(), nInlets_);
+    if (!fraction) {
+        return;
+    }
+    dOutSplitFraction = *fraction;
     henflow::writeCalculated(getFirstDownStreamNode(), henflow::kSplitFractionName,
                              dOutSplitFraction);
 }
 
 void Mixer::completeHeatBalanceOut() {
     IStreamNode* outlet = henflow::streamViewOf(getFirstDownStreamNode());
-    if (outlet == nullptr) {
+    // The outlet holds the sum of the inlets' enthalpies.
+    const std::optional<double> enthalpy =
+        henflow::kernels::mixedSplitFraction(pdInEnthalpy.get(), nInlets_);
+    if (outlet == nullptr || !enthalpy) {
         return;
     }
-    // The outlet holds the sum of the inlets' enthalpies.
-    outlet->setTemperatureForEnthalpy(
-        henflow::kernels::mixedSplitFraction(pdInEnthalpy.get(), nInlets_),
-        henflow::kStatusCalculated);
+    outlet->setTemperatureForEnthalpy(*enthalpy, henflow::kStatusCalculated);
     dOutTemp = outlet->getTemperature();
 }
 
@@ -290,8 +296,12 @@ void Mixer::completeHeatBalanceIn() {
     if (inlet == nullptr) {
         return;
     }
-    pdInEnthalpy[unknown] =
+    const std::optional<double> enthalpy =
         henflow::kernels::missingInletEnthalpy(dOutEnthalpy, pdInEnthalpy.get(), nInlets_, unknown);
+    if (!enthalpy) {
+        return;
+    }
+    pdInEnthalpy[unknown] = *enthalpy;
     inlet->setTemperatureForEnthalpy(pdInEnthalpy[unknown], henflow::kStatusCalculated);
     pdInTemp[unknown] = inlet->getTemperature();
 }
