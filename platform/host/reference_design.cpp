@@ -34,7 +34,8 @@ void registerStream(std::map<std::string, T*, std::less<>>& registry, T* stream)
 }  // namespace
 
 void ReferenceDesignData::setMinimumFtFactor(double ftMin) {
-    if (!(ftMin >= 0.0 && ftMin <= 1.0)) {
+    // Finite first: an ordered comparison with a NaN is itself an invalid operation.
+    if (!std::isfinite(ftMin) || ftMin < 0.0 || ftMin > 1.0) {
         throw std::invalid_argument("the minimum correction factor lies between 0 and 1");
     }
     minimumFtFactor_ = ftMin;

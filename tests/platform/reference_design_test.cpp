@@ -8,6 +8,7 @@
 #include "platform/host/reference_design.h"
 #include "platform/host/reference_owner.h"
 #include "platform/host/reference_stream.h"
+#include "tests/support/fp_traps.h"
 
 namespace {
 
@@ -99,8 +100,14 @@ TEST_F(DesignData, MinimumFtFactor) {
     EXPECT_EQ(view->getMinimumFtFactor(), 0.8);
     data_.setMinimumFtFactor(0.75);
     EXPECT_EQ(view->getMinimumFtFactor(), 0.75);
-    for (double bad : {-0.1, 1.5, std::numeric_limits<double>::quiet_NaN()}) {
-        EXPECT_THROW(data_.setMinimumFtFactor(bad), std::invalid_argument) << bad;
+    {
+        // The range test must not itself be an invalid operation on a NaN.
+        henflow::test::ScopedFpTraps traps;
+        for (double bad :
+             {-0.1, 1.5, std::numeric_limits<double>::quiet_NaN(),
+              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+            EXPECT_THROW(data_.setMinimumFtFactor(bad), std::invalid_argument) << bad;
+        }
     }
     EXPECT_EQ(view->getMinimumFtFactor(), 0.75);
 }
