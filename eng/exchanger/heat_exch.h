@@ -8,8 +8,10 @@
 //   heat_exch_feasibility.cpp  minimum-approach test and its reason
 //   heat_exch_ft.cpp           correction factor and shells in series (and the two exported
 //                              g_CalculateFFactor... functions)
-//   heat_exch_pending.cpp      operations not built yet (balance, correction factor, area,
-//                              cost, rating, cross-pinch loads)
+//   heat_exch_balance.cpp      calculate, energy balance, end temperature differences
+//   heat_exch_rating.cpp       rating of a given area by secant iteration
+//   heat_exch_pinch.cpp        cross-pinch loads and display shading
+//   heat_exch_pending.cpp      operations not built yet (area, cost)
 #pragma once
 
 #include <cstdint>
@@ -218,6 +220,8 @@ protected:
     // --- Energy balance ---------------------------------------------------------------------
     int energyBalance();
     void calculateDelT();
+    //! Writes the outcome code to "SpecStatus" (integer, status 2) unless it is locked.
+    void writeStatus(std::int32_t code);
 
     // --- Mean temperature difference and overall coefficient (heat_exch_lmtd.cpp) -----------
     double calculateULogMeanTDDesign(int write, double* ua);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "eng/exchanger/heat_exch.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int HeatExch::checkFeasibility() {
 }
 
 bool HeatExch::isFeasible() {
+    henflow::attachThread();
     getInOutProperties();
     return checkFeasibility() != 0;
 }

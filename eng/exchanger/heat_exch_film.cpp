@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eng/exchanger/heat_exch.h"
+#include "platform/startup.h"
 #include "kernels/film.h"
 
 namespace {
@@ -172,6 +173,7 @@ void HeatExch::calculateFoulingFactor() {
 }
 
 void HeatExch::calculateShellAndTubeDesignParameters() {
+    henflow::attachThread();
     const ShellTubeEnds ends = assignSides(readLong("ShellSideIsHot", 1) != 0, *this);
 
     // Writes a design result with status 1 straight onto the value (no recalculation of the film

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "eng/exchanger/heat_exch.h"
+#include "platform/startup.h"
 #include "kernels/film.h"
 #include "kernels/lmtd.h"
 
@@ -51,6 +52,7 @@ private:
 }  // namespace
 
 double HeatExch::calculateULogMeanTD(int write) {
+    henflow::attachThread();
     if (bStopCalculateArea != 0) {
         return 0.0;
     }
@@ -64,6 +66,7 @@ double HeatExch::calculateULogMeanTD(int write) {
 }
 
 double HeatExch::calculateULMTDBySpec() {
+    henflow::attachThread();
     if (!bOverallUSpec) {
         return 0.0;
     }
@@ -186,12 +189,14 @@ double HeatExch::calculateULogMeanTDDesign(int write, double* ua) {
 }
 
 double HeatExch::calculateLoadOverLMTD() {
+    henflow::attachThread();
     double ua = 0.0;
     calculateULogMeanTDDesign(1, &ua);
     return ua;
 }
 
 void HeatExch::calculateUoverallClean() {
+    henflow::attachThread();
     calculateShellAndTubeHTC();
     const double shellSide = readDouble("ShellSideHTC", 0.0);
     const double tubeSide = readDouble("TubeSideHTC", 0.0);

@@ -1,26 +1,7 @@
-// Exchanger operations that are declared but not built yet: the energy balance,
-// area and parallel shells, capital and retrofit cost, rating with a
-// given area, cross-pinch loads and shading. Each body below is NOT YET IMPLEMENTED: it does
-// nothing and returns 0, so that hosts and the rest of the engine can link and call it.
+// Exchanger operations that are declared but not built yet: area and parallel shells, capital
+// and retrofit cost. Each body below is NOT YET IMPLEMENTED: it does nothing and returns 0, so
+// that hosts and the rest of the engine can link and call it.
 #include "eng/exchanger/heat_exch.h"
-#include "platform/startup.h"
-
-// --- Energy balance (not yet implemented) ---------------------------------------------------
-
-int HeatExch::calculate(ChangeWhat what) {
-    // A host thread calling in for the first time gets the host's floating-point settings.
-    henflow::attachThread();
-    (void)what;
-    return 0;  // not yet implemented: no balance is run
-}
-
-int HeatExch::energyBalance() {
-    return 0;  // not yet implemented
-}
-
-void HeatExch::calculateDelT() {
-    // not yet implemented
-}
 
 // --- Area and shell arrangement (not yet implemented) ---------------------------------------
 
@@ -67,22 +48,5 @@ void HeatExch::calculateAdditionalShells() {
 }
 
 void HeatExch::calculateAdditionalCapitalCost() {
-    // not yet implemented
-}
-
-// --- Rating with a given area (not yet implemented) -----------------------------------------
-
-int HeatExch::PerformAreaIteration() {
-    return 0;  // not yet implemented
-}
-
-// --- Cross-pinch loads and shading (not yet implemented) ------------------------------------
-
-void HeatExch::CalculateCrossPinchHeatLoads(CPList* hotPinches, CPList* coldPinches) {
-    (void)hotPinches;
-    (void)coldPinches;  // not yet implemented
-}
-
-void HeatExch::SetUpColours() {
     // not yet implemented
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -50,6 +51,20 @@ public:
     using HeatExch::nHotOutTempStatus;
     using HeatExch::setInOutProperties;
     using HeatExch::strUCalculationMethod;
+    using HeatExch::bColoursReady;
+    using HeatExch::dArea;
+    using HeatExch::dDuty;
+    using HeatExch::nAreaStatus;
+    using HeatExch::nDutyStatus;
+
+    //! Counts the evaluations of U·ΔT_m (the rating makes one per iterate) and, when `replace`
+    //! is set, answers with it instead of the exchanger's own.
+    double calculateULogMeanTD(int write) override {
+        ++uLogMeanTDCalls;
+        return replace ? replace(uLogMeanTDCalls) : HeatExch::calculateULogMeanTD(write);
+    }
+    int uLogMeanTDCalls = 0;
+    std::function<double(int call)> replace;
 };
 
 //! The node's value of `name`; NaN when the node refuses the read.
@@ -88,9 +103,10 @@ inline ReferenceStream coldReference() {
 class Rig {
 public:
     explicit Rig(ReferenceStream hotStream = hotReference(),
-                 ReferenceStream coldStream = coldReference())
+                 ReferenceStream coldStream = coldReference(),
+                 const char* className = "htHeatExchanger")
         : hot(std::move(hotStream)), cold(std::move(coldStream)) {
-        hx = new Probe("E1", "htHeatExchanger");
+        hx = new Probe("E1", className);
         sheet.addNode(hx);
         hi = segment("hi", &hot);
         ho = segment("ho", &hot);
@@ -147,8 +163,9 @@ public:
 class ConnectedRig : public Rig {
 public:
     explicit ConnectedRig(ReferenceStream hotStream = hotReference(),
-                          ReferenceStream coldStream = coldReference())
-        : Rig(std::move(hotStream), std::move(coldStream)) {
+                          ReferenceStream coldStream = coldReference(),
+                          const char* className = "htHeatExchanger")
+        : Rig(std::move(hotStream), std::move(coldStream), className) {
         connect();
     }
 };
