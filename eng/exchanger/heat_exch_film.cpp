@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "eng/exchanger/heat_exch.h"
-#include "platform/startup.h"
 #include "kernels/film.h"
+#include "platform/startup.h"
 
 namespace {
 

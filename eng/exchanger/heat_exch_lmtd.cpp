@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "eng/exchanger/heat_exch.h"
-#include "platform/startup.h"
 #include "kernels/film.h"
 #include "kernels/lmtd.h"
+#include "platform/startup.h"
 
 namespace {
 

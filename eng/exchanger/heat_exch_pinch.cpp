@@ -49,7 +49,8 @@ void HeatExch::CalculateCrossPinchHeatLoads(CPList* hotPinches, CPList* coldPinc
     ICNode* hotInlet = getInlet(Hot);
     IStreamNode* coldView = streamViewOf(coldInlet);
     IStreamNode* hotView = streamViewOf(hotInlet);
-    IHeatIntegrationStream* coldStream = coldView != nullptr ? coldView->getParentPIStream() : nullptr;
+    IHeatIntegrationStream* coldStream =
+        coldView != nullptr ? coldView->getParentPIStream() : nullptr;
     IHeatIntegrationStream* hotStream = hotView != nullptr ? hotView->getParentPIStream() : nullptr;
     if (coldStream == nullptr || hotStream == nullptr) {
         return;  // nothing to weigh the temperatures with: the loads stay empty

@@ -360,8 +360,8 @@ int HeatExch::PerformAreaIteration() {
         case Case::C4: {
             // Arithmetic-mean estimate: with C = sf·K, Q = UA·(ΔT₁ + ΔT₂)/2 and both balances.
             const double capacityRatio = cold.fraction * kc / (hot.fraction * kh);
-            const double m = 2.0 * cold.fraction * kc / ua
-                             + (kase == Case::C4 ? -capacityRatio : capacityRatio);
+            const double m =
+                2.0 * cold.fraction * kc / ua + (kase == Case::C4 ? -capacityRatio : capacityRatio);
             const double divisor = kase == Case::C1 ? 1.0 - m : 1.0 + m;
             if (!std::isfinite(m) || divisor == 0.0) {
                 return kNotSolved;

@@ -19,6 +19,7 @@ namespace henflow::test {
 //! Opens the exchanger's working data to the tests.
 class Probe : public HeatExch {
 public:
+    using HeatExch::bColoursReady;
     using HeatExch::bOverallUSpec;
     using HeatExch::bSimOverallUSpec;
     using HeatExch::bStopCalculateArea;
@@ -27,11 +28,13 @@ public:
     using HeatExch::calculateUoverall;
     using HeatExch::checkFeasibility;
     using HeatExch::completeMassBalance;
+    using HeatExch::dArea;
     using HeatExch::dColdInEnthalpy;
     using HeatExch::dColdInHTC;
     using HeatExch::dColdInTemp;
     using HeatExch::dColdOutEnthalpy;
     using HeatExch::dColdOutTemp;
+    using HeatExch::dDuty;
     using HeatExch::dHotInEnthalpy;
     using HeatExch::dHotInHTC;
     using HeatExch::dHotInTemp;
@@ -39,11 +42,13 @@ public:
     using HeatExch::dHotOutTemp;
     using HeatExch::getInOutProperties;
     using HeatExch::HeatExch;
+    using HeatExch::nAreaStatus;
     using HeatExch::nColdCurvePoints;
     using HeatExch::nColdFlowKnown;
     using HeatExch::nColdInTempStatus;
     using HeatExch::nColdIsUtility;
     using HeatExch::nColdOutTempStatus;
+    using HeatExch::nDutyStatus;
     using HeatExch::nHotCurvePoints;
     using HeatExch::nHotFlowKnown;
     using HeatExch::nHotInTempStatus;
@@ -51,11 +56,6 @@ public:
     using HeatExch::nHotOutTempStatus;
     using HeatExch::setInOutProperties;
     using HeatExch::strUCalculationMethod;
-    using HeatExch::bColoursReady;
-    using HeatExch::dArea;
-    using HeatExch::dDuty;
-    using HeatExch::nAreaStatus;
-    using HeatExch::nDutyStatus;
 
     //! Counts the evaluations of U·ΔT_m (the rating makes one per iterate) and, when `replace`
     //! is set, answers with it instead of the exchanger's own.

@@ -1,0 +1,301 @@
+// Rating of a given area between stream nodes on the reference host's streams: each case of the
+// iteration checked at its solution against both streams' energy balance, against
+// Q = U·A·ΔT_lm and, for the counter-current kind, against the closed-form effectiveness of a
+// counter-flow exchanger; zero area, the guards on the starting points, the path that does not
+// converge, and the degenerate inputs under floating-point traps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "eng/exchanger/heat_exch.h"
+#include "eng/units/stream_node.h"
+#include "platform/host/reference_stream.h"
+#include "tests/eng/exchanger/heat_exch_fixture.h"
+#include "tests/support/fp_traps.h"
+
+namespace {
+
+using henflow::kStatusCalculated;
+using henflow::kStatusSpecified;
+using henflow::kStatusUnknown;
+using henflow::ReferenceStream;
+using henflow::StreamSide;
+using henflow::test::ConnectedRig;
+using henflow::test::Rig;
+using henflow::test::ScopedFpTraps;
+using henflow::test::statusOf;
+using henflow::test::valueOf;
+
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+constexpr char kCounterCurrent[] = "Tarvo_countercurrent_HX";
+
+// Hot 150 → 60 °C at Ch = 2 kW/K, cold 20 → 120 °C at Cc = 1.5 kW/K, both films 1 kW/(m²·K):
+// U = 1/(1/1 + 1/1) = 0.5 kW/(m²·K).
+constexpr double kCh = 2.0;
+constexpr double kCc = 1.5;
+constexpr double kU = 0.5;
+
+ReferenceStream hotStream(double film = 1.0) {
+    ReferenceStream s = henflow::test::hotReference();
+    s.setValue("HTCoeff", film);
+    return s;
+}
+ReferenceStream coldStream(double cp = kCc) {
+    ReferenceStream s = ReferenceStream::linear("C1", StreamSide::Cold, 20.0, 120.0, cp);
+    s.setValue("HTCoeff", 1.0);
+    return s;
+}
+
+//! Logarithmic mean of two end differences, written out here rather than taken from the code.
+double logMean(double a, double b) { return a == b ? a : (a - b) / std::log(a / b); }
+
+//! Duty of a counter-flow exchanger from its inlets by the effectiveness–NTU relation
+//!     ε = (1 − e^(−NTU(1−Cr))) / (1 − Cr·e^(−NTU(1−Cr))),  NTU = UA/Cmin,  Cr = Cmin/Cmax,
+//!     Q = ε·Cmin·(T_h,in − T_c,in)
+//! (Bergman et al., Introduction to Heat Transfer, 6th ed., Table 11.3).
+double counterFlowDuty(double ua, double ch, double cc, double hotIn, double coldIn) {
+    const double cmin = std::fmin(ch, cc);
+    const double cr = cmin / std::fmax(ch, cc);
+    const double ntu = ua / cmin;
+    const double e = std::exp(-ntu * (1.0 - cr));
+    const double effectiveness = (1.0 - e) / (1.0 - cr * e);
+    return effectiveness * cmin * (hotIn - coldIn);
+}
+
+struct RatingCase {
+    const char* name;
+    double hi, ho, ci, co;  // specified temperatures, kUnknown for the two sought
+    double duty;            // specified duty or kUnknown
+    double area;
+};
+
+const RatingCase kCases[] = {
+    // A: both hot temperatures (their duty, 100 kW); the cold side is sought.
+    {"A", 150, 100, kUnknown, kUnknown, kUnknown, 4},
+    // A reached from the hot inlet and a duty (the hot outlet pushed first).
+    {"AFromInletAndDuty", 150, kUnknown, kUnknown, kUnknown, 100, 4},
+    // B: both cold temperatures (90 kW); the hot side is sought.
+    {"B", kUnknown, kUnknown, 20, 80, kUnknown, 4},
+    {"C1", 150, kUnknown, kUnknown, 90, kUnknown, 4},
+    {"C2", kUnknown, 90, kUnknown, 100, kUnknown, 4},
+    {"C3", 150, kUnknown, 20, kUnknown, kUnknown, 4},
+    {"C4", kUnknown, 80, 20, kUnknown, kUnknown, 4},
+    // A larger area, closer to the pinch.
+    {"C3LargeArea", 150, kUnknown, 20, kUnknown, kUnknown, 40},
+};
+
+void give(StreamNode* node, double t) { Rig::temperature(node, t); }
+
+class Rating : public testing::TestWithParam<RatingCase> {};
+
+TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
+    const RatingCase& c = GetParam();
+    ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
+    give(rig.hi, c.hi);
+    give(rig.ho, c.ho);
+    give(rig.ci, c.ci);
+    give(rig.co, c.co);
+    if (!std::isnan(c.duty)) {
+        rig.hx->setLoad(c.duty, kStatusSpecified);
+    }
+    rig.hx->addVariable("HTArea", c.area, kStatusSpecified, 0);
+
+    ASSERT_EQ(rig.hx->calculate(17), 3);
+    for (StreamNode* node : {rig.hi, rig.ho, rig.ci, rig.co}) {
+        ASSERT_NE(statusOf(node, "Temperature"), kStatusUnknown) << node->getName();
+    }
+    const double hi = valueOf(rig.hi, "Temperature");
+    const double ho = valueOf(rig.ho, "Temperature");
+    const double ci = valueOf(rig.ci, "Temperature");
+    const double co = valueOf(rig.co, "Temperature");
+    const double q = valueOf(rig.hx, "Duty");
+    // Given temperatures are kept.
+    for (const auto& [given, now] : {std::pair{c.hi, hi}, {c.ho, ho}, {c.ci, ci}, {c.co, co}}) {
+        if (!std::isnan(given)) {
+            EXPECT_EQ(now, given);
+        }
+    }
+    const double tol = 1e-9 * q;
+    EXPECT_GT(q, 0.0);
+    EXPECT_NEAR(q, kCh * (hi - ho), tol);  // hot stream's balance
+    EXPECT_NEAR(q, kCc * (co - ci), tol);  // cold stream's balance
+    EXPECT_NEAR(q, kU * c.area * logMean(hi - co, ho - ci), tol);
+    EXPECT_NEAR(q, counterFlowDuty(kU * c.area, kCh, kCc, hi, ci), tol);
+    EXPECT_NEAR(valueOf(rig.hx, "OverallHTC"), kU, 1e-12);
+    EXPECT_GT(rig.hx->uLogMeanTDCalls, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rating, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RatingZeroArea, OutletsTakeTheInletTemperatures) {
+    ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
+    give(rig.hi, 150);
+    give(rig.co, 90);
+    rig.hx->addVariable("HTArea", 5e-5, kStatusSpecified, 0);
+    EXPECT_EQ(rig.hx->calculate(17), 3);
+    EXPECT_EQ(valueOf(rig.ho, "Temperature"), 150);
+    EXPECT_EQ(statusOf(rig.ho, "Temperature"), kStatusCalculated);
+    EXPECT_EQ(valueOf(rig.ci, "Temperature"), 90);
+    EXPECT_EQ(valueOf(rig.hx, "Duty"), 0.0);
+    EXPECT_EQ(statusOf(rig.hx, "Duty"), kStatusCalculated);
+}
+
+TEST(RatingZeroArea, AKnownDutyCannotBeMet) {
+    ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
+    give(rig.hi, 150);
+    rig.hx->setLoad(100, kStatusSpecified);
+    rig.hx->addVariable("HTArea", 0.0, kStatusSpecified, 0);
+    EXPECT_EQ(rig.hx->calculate(17), 6);
+    EXPECT_EQ(rig.hx->getStatus(), 6);
+    EXPECT_EQ(valueOf(rig.hx, "Duty"), 100.0);
+    EXPECT_EQ(statusOf(rig.hx, "Duty"), kStatusSpecified);
+    EXPECT_EQ(statusOf(rig.ci, "Temperature"), kStatusUnknown);
+    EXPECT_EQ(statusOf(rig.co, "Temperature"), kStatusUnknown);
+}
+
+//! A linear host stream whose target temperature is reported equal to its supply: it has no
+//! heat-capacity rate load / (target − supply).
+class NoSpanStream final : public IHeatIntegrationStream {
+public:
+    explicit NoSpanStream(ReferenceStream inner) : inner_(std::move(inner)) {}
+    int getValue(const char* n, double* out, int i) override { return inner_.getValue(n, out, i); }
+    int getKind() override { return inner_.getKind(); }
+    int getSide() override { return inner_.getSide(); }
+    const char* getStreamName() override { return inner_.getStreamName(); }
+    int getPointCount() override { return inner_.getPointCount(); }
+    int hasThermalData() override { return 1; }
+    double heatBetween(double a, double b, int m) override { return inner_.heatBetween(a, b, m); }
+    double getHeatLoad(int i) override { return inner_.getHeatLoad(i); }
+    double enthalpyAt(double t) override { return inner_.enthalpyAt(t); }
+    double temperatureAt(double h) override { return inner_.temperatureAt(h); }
+    double getSupplyTemperature() override { return inner_.getSupplyTemperature(); }
+    double getTargetTemperature() override { return inner_.getSupplyTemperature(); }
+    double propertyAt(double t, const char* n) override { return inner_.propertyAt(t, n); }
+
+private:
+    ReferenceStream inner_;
+};
+
+TEST(RatingStart, ZeroDivisorsOfTheStartingPointsGiveSixWithNothingWritten) {
+    // A zero film coefficient (U0 = 0) and a cold stream without a temperature span (no Kc),
+    // each in case C3 and in case A.
+    struct Row {
+        const char* name;
+        double hotFilm;
+        bool noSpan;
+        bool caseA;
+    };
+    const Row rows[] = {{"ZeroFilmC3", 0.0, false, false},
+                        {"ZeroFilmA", 0.0, false, true},
+                        {"NoSpanC3", 1.0, true, false},
+                        {"NoSpanA", 1.0, true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedFpTraps traps;
+        NoSpanStream noSpan(coldStream());
+        Rig rig(hotStream(row.hotFilm), coldStream(), kCounterCurrent);
+        if (row.noSpan) {
+            for (StreamNode* node : {rig.ci, rig.co}) {
+                node->setParentPIStream(&noSpan);
+            }
+        }
+        rig.connect();
+        give(rig.hi, 150);
+        give(row.caseA ? rig.ho : rig.ci, row.caseA ? 100 : 20);
+        rig.hx->addVariable("HTArea", 4.0, kStatusSpecified, 0);
+        EXPECT_EQ(rig.hx->calculate(17), 6);
+        EXPECT_EQ(rig.hx->uLogMeanTDCalls, 0);  // no iterate was evaluated
+        for (StreamNode* node : {rig.ho, rig.ci, rig.co}) {
+            if (statusOf(node, "Temperature") != kStatusSpecified) {
+                EXPECT_EQ(statusOf(node, "Temperature"), kStatusUnknown) << node->getName();
+            }
+        }
+        EXPECT_EQ(statusOf(rig.hx, "OverallHTC"), kStatusUnknown);
+        if (!row.caseA) {
+            EXPECT_EQ(statusOf(rig.hx, "Duty"), kStatusUnknown);
+        }
+    }
+}
+
+TEST(RatingIteration, NoConvergenceGivesSixWithNothingWritten) {
+    // A product U·ΔT_m that jumps between two values whatever the temperatures: the secant
+    // never settles, and after the two starting points and 100 iterates the rating gives up.
+    ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
+    rig.hx->replace = [](int call) { return call % 2 != 0 ? 1.0 : 3.0; };
+    give(rig.hi, 150);
+    give(rig.ci, 20);
+    rig.hx->addVariable("HTArea", 4.0, kStatusSpecified, 0);
+    EXPECT_EQ(rig.hx->calculate(17), 6);
+    EXPECT_EQ(rig.hx->uLogMeanTDCalls, 102);
+    EXPECT_EQ(statusOf(rig.ho, "Temperature"), kStatusUnknown);
+    EXPECT_EQ(statusOf(rig.co, "Temperature"), kStatusUnknown);
+    EXPECT_EQ(statusOf(rig.hx, "Duty"), kStatusUnknown);
+    // While "SpecStatus" is 6 the exchanger is not rated again.
+    rig.hx->replace = nullptr;
+    EXPECT_EQ(rig.hx->calculate(17), 6);
+    EXPECT_EQ(rig.hx->uLogMeanTDCalls, 102);
+}
+
+//! Every variable of the node is a finite number.
+void expectAllFinite(ICNode* node) {
+    for (int i = 0; i < node->getVariableCount(); ++i) {
+        const char* name = node->getVariableName(i);
+        double v = 0.0;
+        if (node->getVariableAsDouble(name, v) == henflow::kDone) {
+            EXPECT_TRUE(std::isfinite(v)) << node->getName() << "." << name;
+        }
+    }
+}
+
+TEST(RatingDegenerate, NoNonFiniteValueUnderTraps) {
+    // Invalid-operation and divide-by-zero traps unmasked: a missing guard stops the test.
+    struct Row {
+        const char* name;
+        const char* className;
+        double hi, ho, ci, co, duty, area;
+        double coldCp;
+    };
+    const Row rows[] = {
+        {"ZeroDutyDesign", "htHeatExchanger", 150, kUnknown, 20, kUnknown, 0, kUnknown, kCc},
+        {"ZeroDutyRating", kCounterCurrent, 150, 150, kUnknown, kUnknown, kUnknown, 4, kCc},
+        {"ZeroAreaC1", "htHeatExchanger", 150, kUnknown, kUnknown, 90, kUnknown, 0, kCc},
+        {"EqualInletsC3", "htHeatExchanger", 100, kUnknown, 100, kUnknown, kUnknown, 4, kCc},
+        {"EqualInletsC3CounterCurrent", kCounterCurrent, 100, kUnknown, 100, kUnknown, kUnknown, 4,
+         kCc},
+        {"EqualEndDifferencesDesign", "htHeatExchanger", 150, kUnknown, 20, kUnknown, 100, kUnknown,
+         2.0},
+        {"EqualCapacityRatesRating", "htHeatExchanger", 150, kUnknown, 20, kUnknown, kUnknown, 4,
+         2.0},
+        {"CrossedDesign", "htHeatExchanger", 100, kUnknown, 120, kUnknown, 10, kUnknown, kCc},
+        {"CrossedRatingC4", kCounterCurrent, kUnknown, 30, 60, kUnknown, kUnknown, 4, kCc},
+        {"CrossedRatingC2", "htHeatExchanger", kUnknown, 90, kUnknown, 140, kUnknown, 4, kCc},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedFpTraps traps;
+        ConnectedRig rig(hotStream(), coldStream(row.coldCp), row.className);
+        give(rig.hi, row.hi);
+        give(rig.ho, row.ho);
+        give(rig.ci, row.ci);
+        give(rig.co, row.co);
+        if (!std::isnan(row.duty)) {
+            rig.hx->setLoad(row.duty, kStatusSpecified);
+        }
+        if (!std::isnan(row.area)) {
+            rig.hx->addVariable("HTArea", row.area, kStatusSpecified, 0);
+        }
+        const int code = rig.hx->calculate(17);
+        EXPECT_TRUE(code == 3 || code == 4 || code == 6) << code;
+        expectAllFinite(rig.hx);
+        for (StreamNode* node : {rig.hi, rig.ho, rig.ci, rig.co}) {
+            expectAllFinite(node);
+        }
+    }
+}
+
+}  // namespace
