@@ -8,6 +8,7 @@
 #include "eng/exchanger/heat_exch.h"
 #include "kernels/correction_factor.h"
 #include "platform/design_data.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ double HeatExch::minimumFtFactor() {
 }
 
 double HeatExch::calculateFtFactorAndShells(const char* className) {
+    henflow::attachThread();
     const double ftMin = minimumFtFactor();
     double ft = 1.0;
     double shells = 1.0;

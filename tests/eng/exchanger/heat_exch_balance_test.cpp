@@ -282,6 +282,8 @@ TEST(HeatExchThreads, EveryCalculationAttachesTheCallingThread) {
         {"calculateShellAndTubeDesignParameters",
          [](HeatExch* hx) { hx->calculateShellAndTubeDesignParameters(); }},
         {"isFeasible", [](HeatExch* hx) { hx->isFeasible(); }},
+        {"calculateFtFactorAndShells",
+         [](HeatExch* hx) { hx->calculateFtFactorAndShells("htHeatExchanger"); }},
         {"CalculateCrossPinchHeatLoads",
          [&](HeatExch* hx) { hx->CalculateCrossPinchHeatLoads(&pinches, &pinches); }},
     };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "eng/exchanger/heat_exch.h"
@@ -81,7 +82,9 @@ const RatingCase kCases[] = {
     // B: both cold temperatures (90 kW); the hot side is sought.
     {"B", kUnknown, kUnknown, 20, 80, kUnknown, 4},
     {"C1", 150, kUnknown, kUnknown, 90, kUnknown, 4},
-    {"C2", kUnknown, 90, kUnknown, 100, kUnknown, 4},
+    // C2 at a smaller area: with these streams and 4 m² a counter-current exchanger needs its
+    // hot outlet below its cold outlet, a shell-and-tube one above it.
+    {"C2", kUnknown, 110, kUnknown, 75, kUnknown, 2},
     {"C3", 150, kUnknown, 20, kUnknown, kUnknown, 4},
     {"C4", kUnknown, 80, 20, kUnknown, kUnknown, 4},
     // A larger area, closer to the pinch.
@@ -90,11 +93,13 @@ const RatingCase kCases[] = {
 
 void give(StreamNode* node, double t) { Rig::temperature(node, t); }
 
-class Rating : public testing::TestWithParam<RatingCase> {};
+class Rating : public testing::TestWithParam<std::tuple<RatingCase, const char*>> {};
 
 TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
-    const RatingCase& c = GetParam();
-    ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
+    const RatingCase& c = std::get<0>(GetParam());
+    const char* kind = std::get<1>(GetParam());
+    const bool counterCurrent = std::string(kind) == kCounterCurrent;
+    ConnectedRig rig(hotStream(), coldStream(), kind);
     give(rig.hi, c.hi);
     give(rig.ho, c.ho);
     give(rig.ci, c.ci);
@@ -123,14 +128,31 @@ TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
     EXPECT_GT(q, 0.0);
     EXPECT_NEAR(q, kCh * (hi - ho), tol);  // hot stream's balance
     EXPECT_NEAR(q, kCc * (co - ci), tol);  // cold stream's balance
-    EXPECT_NEAR(q, kU * c.area * logMean(hi - co, ho - ci), tol);
-    EXPECT_NEAR(q, counterFlowDuty(kU * c.area, kCh, kCc, hi, ci), tol);
+    // A shell-and-tube exchanger transfers F_t times the counter-flow figure, with the F_t of
+    // the solution's temperatures.
+    const double ft = counterCurrent ? 1.0 : valueOf(rig.hx, "FtFactor");
+    EXPECT_GT(ft, 0.0);
+    EXPECT_LE(ft, 1.0);
+    EXPECT_NEAR(q, kU * c.area * ft * logMean(hi - co, ho - ci), tol);
+    if (counterCurrent) {
+        EXPECT_NEAR(q, counterFlowDuty(kU * c.area, kCh, kCc, hi, ci), tol);
+    } else {
+        // Less than a counter-flow exchanger of the same area would carry from these inlets.
+        EXPECT_LT(q, counterFlowDuty(kU * c.area, kCh, kCc, hi, ci) * (1 + 1e-12));
+    }
     EXPECT_NEAR(valueOf(rig.hx, "OverallHTC"), kU, 1e-12);
     EXPECT_GT(rig.hx->uLogMeanTDCalls, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Rating, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Rating,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(kCounterCurrent, "htHeatExchanger")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::string(std::get<1>(info.param)) == kCounterCurrent
+                                           ? "CounterCurrent"
+                                           : "ShellAndTube");
+                         });
 
 TEST(RatingZeroArea, OutletsTakeTheInletTemperatures) {
     ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
