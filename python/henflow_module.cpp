@@ -4,6 +4,7 @@
 #include <array>
 
 #include "python/broadcast.h"
+#include "python/case_functions.h"
 #include "python/kernel_functions.h"
 
 namespace py = pybind11;
@@ -37,6 +38,41 @@ No value (NaN) when either difference is below 0.01 K (the end is pinched or the
 temperatures cross) or is NaN or infinite.
 )";
 
+constexpr const char* kFtDoc = R"(ft(t_hot_in, t_hot_out, t_cold_in, t_cold_out, shells=1)
+
+Correction factor Ft of the log-mean temperature difference for a train of
+`shells` shell-and-tube shells in series, each with one shell pass and an even
+number of tube passes, as the engine's exported fixed-shells function gives it.
+Where too few shells cannot reach the temperatures the factor is continued
+smoothly towards 0 (a small positive number, or 0), not NaN.
+
+t_hot_in, t_hot_out:   hot stream inlet and outlet temperatures [degC or K]
+t_cold_in, t_cold_out: cold stream inlet and outlet temperatures [same unit]
+shells:                shells in series (normally a whole number)
+Returns Ft, dimensionless, 1 for an isothermal side.
+
+No value (NaN) when an input is NaN or infinite, or shells is not positive.
+)";
+
+constexpr const char* kShellsDoc =
+    R"(shells_in_series(t_hot_in, t_hot_out, t_cold_in, t_cold_out, min_ft=0.8, round_up=False)
+
+The engine's shell search: the number of 1-2 shells in series that keeps every
+shell's correction factor at or above min_ft, and the Ft of that train.
+Returns the tuple (shells, ft).  shells is at least 1 and a real number (the
+count at which the design limit is met exactly, with ft the factor there)
+unless round_up is true, which rounds it up to a whole number before ft is
+evaluated.
+
+t_hot_in, t_hot_out:   hot stream inlet and outlet temperatures [degC or K]
+t_cold_in, t_cold_out: cold stream inlet and outlet temperatures [same unit]
+min_ft:                smallest acceptable correction factor, 0 < min_ft <= 1
+round_up:              a bool, the same for every element (not broadcast)
+
+No value (NaN, NaN) when an input is NaN or infinite, min_ft is outside
+(0, 1], or the temperatures cross so that no train of shells reaches them.
+)";
+
 constexpr const char* kAreaDoc = R"(area(duty, u, lmtd, ft=1.0)
 
 Heat-transfer area an exchanger needs: duty / (u * lmtd * ft); 0 for a duty of
@@ -60,6 +96,8 @@ PYBIND11_MODULE(henflow, m) {
     py::options options;
     options.disable_function_signatures();
 
+    henflow::python::defineCaseFunctions(m);
+
     m.def(
         "lmtd",
         [](py::handle dt1, py::handle dt2) {
@@ -68,6 +106,35 @@ PYBIND11_MODULE(henflow, m) {
             });
         },
         py::arg("dt1"), py::arg("dt2"), kLmtdDoc);
+
+    m.def(
+        "ft",
+        [](py::handle hotIn, py::handle hotOut, py::handle coldIn, py::handle coldOut,
+           py::handle shells) {
+            return broadcast<5, 1>(
+                "ft", {"t_hot_in", "t_hot_out", "t_cold_in", "t_cold_out", "shells"},
+                {hotIn, hotOut, coldIn, coldOut, shells}, [](const auto& x, auto& y) {
+                    y[0] = henflow::python::ft(x[0], x[1], x[2], x[3], x[4]);
+                });
+        },
+        py::arg("t_hot_in"), py::arg("t_hot_out"), py::arg("t_cold_in"), py::arg("t_cold_out"),
+        py::arg("shells") = 1, kFtDoc);
+
+    m.def(
+        "shells_in_series",
+        [](py::handle hotIn, py::handle hotOut, py::handle coldIn, py::handle coldOut,
+           py::handle minFt, bool roundUp) {
+            return broadcast<5, 2>(
+                "shells_in_series", {"t_hot_in", "t_hot_out", "t_cold_in", "t_cold_out", "min_ft"},
+                {hotIn, hotOut, coldIn, coldOut, minFt}, [roundUp](const auto& x, auto& y) {
+                    const auto r =
+                        henflow::python::shellsInSeries(x[0], x[1], x[2], x[3], x[4], roundUp);
+                    y[0] = r.shells;
+                    y[1] = r.ft;
+                });
+        },
+        py::arg("t_hot_in"), py::arg("t_hot_out"), py::arg("t_cold_in"), py::arg("t_cold_out"),
+        py::arg("min_ft") = 0.8, py::arg("round_up") = false, kShellsDoc);
 
     m.def(
         "area",

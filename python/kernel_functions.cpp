@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "eng/exchanger/heat_exch.h"
 #include "kernels/lmtd.h"
 
 namespace henflow::python {
@@ -24,6 +25,32 @@ double lmtd(double dt1, double dt2) {
         return kNaN;
     }
     return valueOrNaN(kernels::meanTemperatureDifference(dt1, dt2));
+}
+
+double ft(double hotIn, double hotOut, double coldIn, double coldOut, double shells) {
+    if (!finite(hotIn) || !finite(hotOut) || !finite(coldIn) || !finite(coldOut) || !finite(shells)
+        || shells <= 0.0) {
+        return kNaN;
+    }
+    double factor = kNaN;
+    g_CalculateFFactorWithFixedShells(hotOut, hotIn, coldIn, coldOut, factor, shells);
+    return valueOrNaN(factor);
+}
+
+ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                           bool roundUp) {
+    if (!finite(hotIn) || !finite(hotOut) || !finite(coldIn) || !finite(coldOut) || !finite(minFt)
+        || minFt <= 0.0 || minFt > 1.0) {
+        return {kNaN, kNaN};
+    }
+    double factor = kNaN;
+    double shells = kNaN;
+    g_CalculateFFactorAndShells(hotOut, hotIn, coldIn, coldOut, minFt, factor, shells, 1,
+                                roundUp ? 1 : 0);
+    if (!finite(factor) || !finite(shells) || factor <= 0.0) {
+        return {kNaN, kNaN};
+    }
+    return {shells, factor};
 }
 
 double area(double duty, double u, double lmtd, double ft) {

@@ -10,6 +10,24 @@ namespace henflow::python {
 //! exchanger has no mean difference) or not finite.
 double lmtd(double dt1, double dt2);
 
+//! Correction factor Ft of `shells` 1-2 shells in series (one shell pass, an even number of
+//! tube passes each) for the four end temperatures, as the exported fixed-shells function gives
+//! it: continued smoothly towards 0 where too few shells cannot reach the temperatures.  NaN when
+//! an input is not finite or shells is not positive.
+double ft(double hotIn, double hotOut, double coldIn, double coldOut, double shells);
+
+//! Outcome of the shell search.
+struct ShellsAndFt {
+    double shells, ft;
+};
+
+//! Number of 1-2 shells in series (at least 1; a real number unless roundUp) that keeps every
+//! shell at or above the correction factor minFt, and the Ft of that train.  Both NaN when an
+//! input is not finite, minFt is not in (0, 1], or no train of shells reaches the temperatures
+//! (the exported search's Ft of 0: crossing temperatures).
+ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                           bool roundUp);
+
 //! Heat-transfer area [m² for kW, kW/(m²·K) and K] for a duty, an overall coefficient, a mean
 //! temperature difference and a correction factor: Q / (U · ΔT_m · Ft), 0 for a duty of at most
 //! 1e-8 in magnitude.  NaN when an input is not finite, the duty is negative, or U, ΔT_m or Ft

@@ -91,15 +91,33 @@ def grid(shape, low, high, nan_share=0.1):
     return values
 
 
+def temperatures(shape):
+    """End temperatures around hot 150 -> 90, cold 40 -> 110, crossing in places."""
+    return (grid(shape, 120, 180), grid(shape, 30, 120), grid(shape, 20, 60),
+            grid(shape, 60, 170))
+
+
 # Each kernel with inputs that cover values and no-value cases.
 KERNELS = {
     "lmtd": (henflow.lmtd, lambda shape: (grid(shape, -2, 60), grid(shape, -2, 60))),
+    "ft": (henflow.ft, lambda shape: temperatures(shape) + (np.floor(grid(shape, -1, 6)),)),
+    "shells_in_series": (
+        henflow.shells_in_series,
+        lambda shape: temperatures(shape) + (grid(shape, 0.5, 1.05),),
+    ),
     "area": (
         henflow.area,
         lambda shape: (grid(shape, -50, 5000), grid(shape, -0.1, 2), grid(shape, -1, 80),
                        grid(shape, -0.1, 1)),
     ),
 }
+
+
+def as_columns(result):
+    """A kernel's result with its outputs along a last axis: (..., outputs)."""
+    if isinstance(result, tuple):
+        return np.stack([np.asarray(r, dtype=float) for r in result], axis=-1)
+    return np.asarray(result, dtype=float)[..., None]
 
 
 def same(a, b):
@@ -112,11 +130,14 @@ def test_array_equals_scalar_calls(name):
     function, inputs = KERNELS[name]
     args = inputs((400,))
     result = function(*args)
-    assert isinstance(result, np.ndarray) and result.shape == (400,)
-    expected = [function(*(float(a[i]) for a in args)) for i in range(400)]
-    assert all(isinstance(e, float) for e in expected)
-    assert same(result, expected)
-    assert 0 < np.isnan(result).sum() < 400  # the grid covers both
+    parts = result if isinstance(result, tuple) else (result,)
+    assert all(isinstance(p, np.ndarray) and p.shape == (400,) for p in parts)
+    scalar_results = [function(*(float(a[i]) for a in args)) for i in range(400)]
+    for r in scalar_results:
+        assert all(type(v) is float for v in (r if isinstance(r, tuple) else (r,)))
+    expected = np.stack([as_columns(r) for r in scalar_results])
+    assert same(as_columns(result), expected)
+    assert 0 < np.isnan(expected).sum() < expected.size  # the grid covers both
 
 
 @pytest.mark.parametrize("name", KERNELS)
@@ -128,12 +149,12 @@ def test_broadcasts_like_numpy(name):
     args[1] = args[1][0]
     for k in range(2, len(args)):
         args[k] = float(args[k][1, 2])
-    result = function(*args)
-    assert result.shape == (3, 4)
+    result = as_columns(function(*args))
+    assert result.shape[:2] == (3, 4)
     full = [np.broadcast_to(a, (3, 4)) for a in args]
     for i in range(3):
         for j in range(4):
-            assert same(result[i, j], function(*(float(a[i, j]) for a in full)))
+            assert same(result[i, j], as_columns(function(*(float(a[i, j]) for a in full))))
 
 
 def test_strided_and_converted_inputs():
@@ -167,7 +188,10 @@ def test_bad_arguments_raise():
 
 
 def test_docstrings_state_meaning_units_and_no_value():
-    for function in (henflow.lmtd, henflow.area):
+    for function in (henflow.lmtd, henflow.ft, henflow.shells_in_series, henflow.area):
         doc = function.__doc__
         assert doc.startswith(function.__name__ + "(")
-        assert "[K]" in doc and "NaN" in doc
+        assert "[" in doc and "NaN" in doc, function.__name__
+    for function in (henflow.run, henflow.show):
+        assert function.__doc__.startswith(function.__name__ + "(")
+        assert "CaseError" in function.__doc__

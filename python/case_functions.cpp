@@ -1,0 +1,118 @@
+#include "python/case_functions.h"
+
+#include <string>
+#include <utility>
+
+#include "app/case.h"
+#include "python/json_convert.h"
+
+namespace henflow::python {
+
+namespace py = pybind11;
+
+namespace {
+
+//! Name of a case given as a dict, in messages ("case: exchangers[2].hot: ...").
+constexpr const char* kDictSource = "case";
+
+constexpr const char* kRunDoc = R"(run(case, save=None, plot=None)
+
+Builds the flowsheet of a case, calculates it and returns its results: the
+object that `henflow run CASE --json` prints, as dicts and lists, with None for
+every value that is not known.
+
+case: a dict in the case-file format, or the path of a case file (str or
+      os.PathLike)
+save: path of a binary file to store the calculated flowsheet in (as --save);
+      written only when the whole run succeeds
+plot: a directory for one temperature-enthalpy profile (SVG) per exchanger
+      (as --plot)
+
+Raises CaseError (a ValueError) for bad input, with the message the
+command-line program gives, naming the file (or "case" for a dict) and the
+field.  Nothing is written then.
+)";
+
+constexpr const char* kShowDoc = R"(show(path, case)
+
+Recalls a flowsheet stored by run(case, save=path) or `henflow run --save`,
+rebinds and reconnects it by the case, and returns the stored results without
+recalculating: the same object as the run that stored it.
+
+path: the stored binary file (str or os.PathLike)
+case: the case it was stored from, a dict or the path of a case file
+
+Raises CaseError (a ValueError) for bad input, including a stored file that is
+corrupted, truncated or of another format.
+)";
+
+constexpr const char* kCaseErrorDoc =
+    "Bad input to run() or show(): the message names the file (or \"case\" for a dict) and "
+    "the field, as the command-line program's does.";
+
+//! A file system path argument as text; TypeError for anything else.
+std::string pathArgument(py::handle value, const char* function, const char* name) {
+    PyObject* path = PyOS_FSPath(value.ptr());
+    if (path == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(function) + ": " + name
+                             + ": expected a path (str or os.PathLike), got "
+                             + Py_TYPE(value.ptr())->tp_name);
+    }
+    py::object owned = py::reinterpret_steal<py::object>(path);
+    if (PyBytes_Check(path)) {
+        owned = py::module_::import("os").attr("fsdecode")(owned);
+    }
+    return owned.cast<std::string>();
+}
+
+//! The case document and its name in messages.
+std::pair<nlohmann::json, std::string> caseArgument(py::handle value, const char* function) {
+    if (PyDict_Check(value.ptr())) {
+        try {
+            return {toJson(value), kDictSource};
+        } catch (const ConversionError& e) {
+            throw app::CaseError(std::string(kDictSource) + ": " + e.what());
+        }
+    }
+    if (!PyUnicode_Check(value.ptr()) && !PyBytes_Check(value.ptr())
+        && !PyObject_HasAttrString(value.ptr(), "__fspath__")) {
+        throw py::type_error(std::string(function) +
+                             ": case: expected a dict in the case-file format or the path of a "
+                             "case file, got " +
+                             Py_TYPE(value.ptr())->tp_name);
+    }
+    std::string path = pathArgument(value, function, "case");
+    nlohmann::json doc = app::readCaseFile(path);
+    return {std::move(doc), std::move(path)};
+}
+
+py::object run(py::handle caseValue, py::handle save, py::handle plot) {
+    app::RunOptions options;
+    if (!save.is_none()) {
+        options.savePath = pathArgument(save, "run", "save");
+    }
+    if (!plot.is_none()) {
+        options.plotDir = pathArgument(plot, "run", "plot");
+    }
+    auto [doc, source] = caseArgument(caseValue, "run");
+    return fromJson(app::runCase(doc, source, options));
+}
+
+py::object show(py::handle stored, py::handle caseValue) {
+    const std::string storedPath = pathArgument(stored, "show", "path");
+    auto [doc, source] = caseArgument(caseValue, "show");
+    return fromJson(app::showStored(storedPath, doc, source));
+}
+
+}  // namespace
+
+void defineCaseFunctions(py::module_& m) {
+    auto& caseError = py::register_exception<app::CaseError>(m, "CaseError", PyExc_ValueError);
+    caseError.attr("__doc__") = kCaseErrorDoc;
+    m.def("run", &run, py::arg("case"), py::arg("save") = py::none(), py::arg("plot") = py::none(),
+          kRunDoc);
+    m.def("show", &show, py::arg("path"), py::arg("case"), kShowDoc);
+}
+
+}  // namespace henflow::python

@@ -1,0 +1,177 @@
+"""run(), show() and CaseError against the command-line program on the same inputs."""
+
+import copy
+import json
+import math
+import pathlib
+import subprocess
+
+import numpy as np
+import pytest
+
+import henflow
+
+from conftest import EXAMPLES
+
+CASES = sorted(EXAMPLES.glob("*.json"))
+
+
+def cli_run(cli, *arguments):
+    return subprocess.run([str(cli), *map(str, arguments)], capture_output=True, text=True)
+
+
+def cli_json(cli, *arguments):
+    done = cli_run(cli, *arguments)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout)
+
+
+def test_examples_are_there():
+    assert {c.stem for c in CASES} >= {"four-stream", "single-rated", "single-sized", "split-mix"}
+
+
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c.stem)
+def test_run_equals_cli_json(cli, case):
+    expected = cli_json(cli, "run", case, "--json")
+    assert henflow.run(str(case)) == expected
+    assert henflow.run(case) == expected  # a pathlib.Path
+    with open(case) as f:
+        assert henflow.run(json.load(f)) == expected
+
+
+def test_run_result_has_none_for_unknown_values(cli):
+    result = henflow.run(EXAMPLES / "four-stream.json")
+    values = [v for x in result["exchangers"] for v in x.values()]
+    values += list(result["totals"].values())
+    assert all(v is None or isinstance(v, (int, float, str, list)) for v in values)
+    assert not any(isinstance(v, float) and not math.isfinite(v) for v in values)
+
+
+def test_run_accepts_numpy_values():
+    with open(EXAMPLES / "four-stream.json") as f:
+        case = json.load(f)
+    expected = henflow.run(case)
+    changed = copy.deepcopy(case)
+    changed["design"]["min_ft"] = np.float64(changed["design"]["min_ft"])
+    changed["streams"][0]["supply"] = np.int64(changed["streams"][0]["supply"])
+    changed["pinch"]["hot"] = np.array(changed["pinch"]["hot"], dtype=float)
+    assert henflow.run(changed) == expected
+
+
+# --- bad input -------------------------------------------------------------------------------
+
+def small_case():
+    """One exchanger and a cooler on the hot stream."""
+    return {
+        "streams": [
+            {"name": "H1", "supply": 150, "target": 60, "cp": 2.0, "htc": 0.4},
+            {"name": "C1", "supply": 40, "target": 120, "cp": 1.5, "htc": 0.6},
+            {"name": "CW", "supply": 20, "target": 30, "cp": 5.0, "htc": 1.0, "utility": True},
+        ],
+        "exchangers": [
+            {"name": "E1", "hot": "H1", "cold": "C1", "hot_out": 90},
+            {"name": "E2", "hot": "H1", "cold": "CW"},
+        ],
+    }
+
+
+def changed(change):
+    case = small_case()
+    change(case)
+    return case
+
+
+BAD_CASES = {
+    "missing field": lambda c: c["streams"][1].pop("supply"),
+    "mistyped field": lambda c: c["streams"][0].update(cp="2"),
+    "unknown key": lambda c: c["exchangers"][0].update(hot_inn=150),
+    "unknown stream": lambda c: c["exchangers"][1].update(hot="H9"),
+    "hot side on a cold stream": lambda c: c["exchangers"][0].update(hot="C1"),
+    "unknown unit on a path": lambda c: c["streams"][0].update(path=["E1", "E7"]),
+    "conflicting temperatures": lambda c: c["exchangers"][1].update(hot_in=95),
+    "unknown cost model": lambda c: c["exchangers"][0].update(cost_model="SS"),
+}
+
+BAD_FILES = {
+    "syntax error": '{\n  "streams": [\n    {"name": "H1",, }\n  ]\n}\n',
+    "truncated": '{"streams": [',
+    "not an object": "[1, 2]",
+}
+
+
+def cli_message(cli, path, *extra):
+    done = cli_run(cli, "run", path, "--json", *extra)
+    assert done.returncode == 2 and done.stdout == ""
+    assert done.stderr.startswith("henflow: ") and done.stderr.endswith("\n")
+    return done.stderr[len("henflow: "):-1]
+
+
+def file_cases():
+    for name, change in BAD_CASES.items():
+        yield name, json.dumps(changed(change))
+    yield from BAD_FILES.items()
+
+
+@pytest.mark.parametrize("name, text", list(file_cases()), ids=lambda x: x.replace(" ", "-"))
+def test_bad_case_file_raises_the_cli_message(cli, tmp_path, name, text):
+    path = tmp_path / "case.json"
+    path.write_text(text)
+    expected = cli_message(cli, path)
+    assert expected.startswith(f"{path}: ")
+    with pytest.raises(henflow.CaseError) as raised:
+        henflow.run(path, save=tmp_path / "out.hfs", plot=tmp_path / "plots")
+    assert str(raised.value) == expected
+    assert isinstance(raised.value, ValueError)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["case.json"]  # nothing written
+
+
+@pytest.mark.parametrize("name", BAD_CASES)
+def test_bad_case_dict_names_the_field(cli, tmp_path, name):
+    path = tmp_path / "case.json"
+    case = changed(BAD_CASES[name])
+    path.write_text(json.dumps(case))
+    expected = cli_message(cli, path)
+    with pytest.raises(henflow.CaseError) as raised:
+        henflow.run(case)
+    assert str(raised.value) == "case: " + expected[len(f"{path}: "):]
+
+
+def test_missing_case_file(cli, tmp_path):
+    path = tmp_path / "absent.json"
+    with pytest.raises(henflow.CaseError) as raised:
+        henflow.run(path)
+    assert str(raised.value) == cli_message(cli, path)
+
+
+@pytest.mark.parametrize(
+    "value, message",
+    [
+        (math.nan, "case: streams[0].cp: not a finite number"),
+        (math.inf, "case: streams[0].cp: not a finite number"),
+        ({1: 2}, "case: streams[0].cp: a key that is not text (int)"),
+        (object(), "case: streams[0].cp: a value of type object has no JSON form"),
+        ({"a", "b"}, "case: streams[0].cp: a value of type set has no JSON form"),
+    ],
+    ids=["nan", "inf", "int-key", "object", "set"],
+)
+def test_python_values_without_json_form(value, message):
+    case = small_case()
+    case["streams"][0]["cp"] = value
+    with pytest.raises(henflow.CaseError) as raised:
+        henflow.run(case)
+    assert str(raised.value) == message
+
+
+def test_self_containing_case_is_refused():
+    case = small_case()
+    loop = []
+    loop.append(loop)
+    case["streams"][0]["path"] = loop
+    with pytest.raises(henflow.CaseError, match=r"^case: streams\[0\]\.path(\[0\])+: nested deeper"):
+        henflow.run(case)
+
+
+@pytest.mark.parametrize("case", [42, None, [small_case()]], ids=["int", "none", "list"])
+def test_case_of_another_kind_is_a_type_error(case):
+    with pytest.raises(TypeError, match="expected a dict in the case-file format or the path"):
+        henflow.run(case)
