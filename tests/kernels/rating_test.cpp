@@ -93,25 +93,26 @@ TEST(Secant, PassesTheIterationNumber) {
 }
 
 TEST(Secant, SkipsTheStepWhenTwoValuesCoincide) {
-    // y1 = y2 with x1 ≠ x2 (and x1 = x2 with y1 ≠ y2): no division, the trial is x1. A flat
-    // function then never changes y, which counts as converged at once.
+    // y1 = y2 with x1 ≠ x2, and x1 = x2 with y1 ≠ y2, under either relative test: no division,
+    // the trial is x1. A flat function then never changes y, which counts as converged at once.
     ScopedFpTraps traps;
-    std::vector<double> trials;
-    const SecantEvaluation flat = [&](double x, int) {
-        trials.push_back(x);
-        return SecantPoint{x, 5.0};
-    };
-    SecantResult r =
-        secantSolve({1.0, 5.0}, {2.0, 5.0}, 7.0, SecantConvergence::RelativeToValue, flat);
-    ASSERT_EQ(trials.size(), 1u);
-    EXPECT_EQ(trials[0], 1.0);
-    EXPECT_TRUE(r.converged);
+    for (SecantConvergence convergence :
+         {SecantConvergence::RelativeToValue, SecantConvergence::RelativeToAbsoluteTemperature}) {
+        std::vector<double> trials;
+        const SecantEvaluation flat = [&](double x, int) {
+            trials.push_back(x);
+            return SecantPoint{x, 5.0};
+        };
+        SecantResult r = secantSolve({1.0, 5.0}, {2.0, 5.0}, 7.0, convergence, flat);
+        ASSERT_EQ(trials.size(), 1u);
+        EXPECT_EQ(trials[0], 1.0);
+        EXPECT_TRUE(r.converged);
 
-    trials.clear();
-    r = secantSolve({3.0, 1.0}, {3.0, 2.0}, 7.0, SecantConvergence::RelativeToAbsoluteTemperature,
-                    flat);
-    ASSERT_FALSE(trials.empty());
-    EXPECT_EQ(trials[0], 3.0);
+        trials.clear();
+        r = secantSolve({3.0, 1.0}, {3.0, 2.0}, 7.0, convergence, flat);
+        ASSERT_FALSE(trials.empty());
+        EXPECT_EQ(trials[0], 3.0);
+    }
 }
 
 TEST(Secant, ZeroScaleFallsBackToTheAbsoluteChange) {
