@@ -8,24 +8,24 @@ namespace {
 
 bool finitePoint(const SecantPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-//! Relative change from y1 to y2, or NaN when it cannot be formed in finite numbers.
-double relativeChange(double y1, double y2, SecantConvergence convergence) {
+//! |b − a| relative to a (or to a + 273 for a temperature); the absolute difference when that
+//! scale is 0. May be infinite for huge numbers.
+double relativeDistance(double a, double b, SecantConvergence convergence) {
     const double scale =
-        convergence == SecantConvergence::RelativeToValue ? y1 : y1 + kCelsiusToKelvinOffset;
-    const double change = std::fabs(y2 - y1);
-    // A zero scale has no relative change; the absolute one stands in for it.
-    return scale == 0.0 ? change : change / std::fabs(scale);
+        convergence == SecantConvergence::RelativeToValue ? a : a + kCelsiusToKelvinOffset;
+    const double distance = std::fabs(b - a);
+    return scale == 0.0 ? distance : distance / std::fabs(scale);
 }
 
 }  // namespace
 
 SecantResult secantSolve(SecantPoint first, SecantPoint second, double target,
                          SecantConvergence convergence, const SecantEvaluation& evaluate, int limit,
-                         double tolerance) {
+                         double tolerance, double residual) {
     SecantResult result;
     result.point = second;
     if (!finitePoint(first) || !finitePoint(second) || !std::isfinite(target)
-        || !std::isfinite(tolerance) || !evaluate) {
+        || !std::isfinite(tolerance) || !std::isfinite(residual) || !evaluate) {
         return result;
     }
     SecantPoint p1 = first;
@@ -55,11 +55,12 @@ SecantResult secantSolve(SecantPoint first, SecantPoint second, double target,
         if (!finitePoint(p2)) {
             return result;
         }
-        const double change = relativeChange(p1.y, p2.y, convergence);
+        const double change = relativeDistance(p1.y, p2.y, convergence);
         if (!std::isfinite(change)) {
             return result;
         }
-        if (change <= tolerance && k < limit) {
+        if (change <= tolerance && k < limit
+            && relativeDistance(target, p2.y, convergence) <= residual) {
             result.converged = true;
             return result;
         }

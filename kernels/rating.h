@@ -12,6 +12,10 @@ namespace henflow::kernels {
 
 //! Relative change of the watched value at or below which the iteration has converged.
 constexpr double kSecantTolerance = 1e-8;
+//! Distance of the watched value from its target, relative as the change is, above which a
+//! settled iteration has not converged: the watched value stopped moving short of the target
+//! (a clamp holding the unknown, or a transferable heat that no longer responds).
+constexpr double kSecantResidualTolerance = 1e-6;
 //! Evaluations inside the iteration; the last one never counts as success.
 constexpr int kSecantEvaluationLimit = 100;
 //! Offset [K] that turns a temperature in °C into an absolute one for a relative test.
@@ -46,12 +50,14 @@ using SecantEvaluation = std::function<SecantPoint(double x, int k)>;
 //!     x = x₁ − (y₁ − target)·(x₁ − x₂)/(y₁ − y₂)
 //! then (x₁, y₁) := (x₂, y₂) and (x₂, y₂) := evaluate(x, k). When y₁ = y₂ or x₁ = x₂ the step
 //! has no slope to follow and x := x₁ instead (the next evaluation then moves the pair).
-//! Converged when the relative change of y (see SecantConvergence) is at most `tolerance` on an
-//! evaluation k < `limit`; the limit-th evaluation is made but never counts as success.
+//! Converged when the relative change of y (see SecantConvergence) is at most `tolerance` and y
+//! lies within `residual` of the target, relative in the same way, on an evaluation k < `limit`;
+//! the limit-th evaluation is made but never counts as success.
 //! Not converged, with no evaluation made, when a starting point, the target or the tolerance is
 //! not finite; not converged at once when a step or an evaluation gives a non-finite number.
 SecantResult secantSolve(SecantPoint first, SecantPoint second, double target,
                          SecantConvergence convergence, const SecantEvaluation& evaluate,
-                         int limit = kSecantEvaluationLimit, double tolerance = kSecantTolerance);
+                         int limit = kSecantEvaluationLimit, double tolerance = kSecantTolerance,
+                         double residual = kSecantResidualTolerance);
 
 }  // namespace henflow::kernels

@@ -62,21 +62,36 @@ INSTANTIATE_TEST_SUITE_P(Functions, SecantSmooth, testing::ValuesIn(kSmooth),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Secant, ReturnsTheUnknownAsTheClampLeftIt) {
-    // The case moves every trial above 2 back to 2: the pair follows the clamped point.
+    // The case moves every trial above 3.5 back to 3.5: the pair follows the clamped point and
+    // the root 3 is still found.
     std::vector<double> trials;
     const SecantEvaluation clamped = [&](double x, int) {
         trials.push_back(x);
-        const double moved = std::fmin(x, 2.0);
+        const double moved = std::fmin(x, 3.5);
         return SecantPoint{moved, moved * moved};
     };
     const SecantResult r =
         secantSolve({0.0, 0.0}, {1.0, 1.0}, 9.0, SecantConvergence::RelativeToValue, clamped);
-    // The root 3 lies beyond the clamp: y settles at 4 and the iteration stops there.
     ASSERT_TRUE(r.converged);
-    EXPECT_EQ(r.point.x, 2.0);
-    EXPECT_EQ(r.point.y, 4.0);
+    EXPECT_NEAR(r.point.x, 3.0, 1e-9);
     ASSERT_GE(trials.size(), 2u);
-    EXPECT_GT(trials.front(), 2.0);  // the first step went past the clamp
+    EXPECT_GT(trials.front(), 3.5);  // the first step went past the clamp
+}
+
+TEST(Secant, SettlingShortOfTheTargetIsNotConvergence) {
+    // The clamp at 2 holds y at 4 while the target is 9: y stops changing, but the iteration
+    // has not found what it was asked for and runs to its limit.
+    const SecantEvaluation clamped = [](double x, int) {
+        const double moved = std::fmin(x, 2.0);
+        return SecantPoint{moved, moved * moved};
+    };
+    for (SecantConvergence convergence :
+         {SecantConvergence::RelativeToValue, SecantConvergence::RelativeToAbsoluteTemperature}) {
+        const SecantResult r = secantSolve({0.0, 0.0}, {1.0, 1.0}, 9.0, convergence, clamped);
+        EXPECT_FALSE(r.converged);
+        EXPECT_EQ(r.evaluations, kSecantEvaluationLimit);
+        EXPECT_EQ(r.point.y, 4.0);
+    }
 }
 
 TEST(Secant, PassesTheIterationNumber) {
@@ -94,7 +109,7 @@ TEST(Secant, PassesTheIterationNumber) {
 
 TEST(Secant, SkipsTheStepWhenTwoValuesCoincide) {
     // y1 = y2 with x1 ≠ x2, and x1 = x2 with y1 ≠ y2, under either relative test: no division,
-    // the trial is x1. A flat function then never changes y, which counts as converged at once.
+    // the trial is x1. A flat function at its target then converges at once.
     ScopedFpTraps traps;
     for (SecantConvergence convergence :
          {SecantConvergence::RelativeToValue, SecantConvergence::RelativeToAbsoluteTemperature}) {
@@ -103,7 +118,7 @@ TEST(Secant, SkipsTheStepWhenTwoValuesCoincide) {
             trials.push_back(x);
             return SecantPoint{x, 5.0};
         };
-        SecantResult r = secantSolve({1.0, 5.0}, {2.0, 5.0}, 7.0, convergence, flat);
+        SecantResult r = secantSolve({1.0, 5.0}, {2.0, 5.0}, 5.0, convergence, flat);
         ASSERT_EQ(trials.size(), 1u);
         EXPECT_EQ(trials[0], 1.0);
         EXPECT_TRUE(r.converged);
@@ -123,13 +138,13 @@ TEST(Secant, ZeroScaleFallsBackToTheAbsoluteChange) {
         secantSolve({1.0, 1.0}, {2.0, 0.0}, 0.0, SecantConvergence::RelativeToValue, stay);
     EXPECT_TRUE(r.converged);
     const SecantEvaluation absolute = [](double x, int) { return SecantPoint{x, -273.0}; };
-    r = secantSolve({1.0, 0.0}, {2.0, -273.0}, 0.0,
+    r = secantSolve({1.0, 0.0}, {2.0, -273.0}, -273.0,
                     SecantConvergence::RelativeToAbsoluteTemperature, absolute);
     EXPECT_TRUE(r.converged);
 }
 
 TEST(Secant, TheLastEvaluationNeverCountsAsSuccess) {
-    // y keeps changing by 1 until evaluation `settle`, and is constant from then on.
+    // y keeps changing by 1 until evaluation `settle`, and stays at its target from then on.
     const auto settlingAt = [](int settle) {
         // The unknown is held at 1, so the pair's abscissae meet and no step runs away.
         return [settle](double, int k) {
@@ -146,7 +161,7 @@ TEST(Secant, TheLastEvaluationNeverCountsAsSuccess) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.settle);
         const SecantResult r =
-            secantSolve({0.0, -2.0}, {1.0, -1.0}, 1e6, SecantConvergence::RelativeToValue,
+            secantSolve({0.0, -2.0}, {1.0, -1.0}, row.settle, SecantConvergence::RelativeToValue,
                         settlingAt(row.settle));
         EXPECT_EQ(r.converged, row.converged);
         EXPECT_EQ(r.evaluations, row.evaluations);

@@ -263,6 +263,20 @@ TEST(RatingIteration, NoConvergenceGivesSixWithNothingWritten) {
     EXPECT_EQ(rig.hx->uLogMeanTDCalls, 102);
 }
 
+TEST(RatingIteration, AnAreaTheClampsKeepOutOfReachIsNotSolved) {
+    // 100 kW from 150 → 100 °C over 1000 m²: matching the area would need the cold outlet within
+    // a small fraction of a kelvin of the hot inlet, but the iteration keeps it 1 K below. There
+    // the area transfers far more than 100 kW and the transferable heat stops changing: that is
+    // no solution, and nothing is written.
+    ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
+    give(rig.hi, 150);
+    give(rig.ho, 100);
+    rig.hx->addVariable("HTArea", 1000.0, kStatusSpecified, 0);
+    EXPECT_EQ(rig.hx->calculate(17), 6);
+    EXPECT_EQ(statusOf(rig.ci, "Temperature"), kStatusUnknown);
+    EXPECT_EQ(statusOf(rig.co, "Temperature"), kStatusUnknown);
+}
+
 //! Every variable of the node is a finite number.
 void expectAllFinite(ICNode* node) {
     for (int i = 0; i < node->getVariableCount(); ++i) {
