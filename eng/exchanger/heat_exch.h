@@ -11,7 +11,8 @@
 //   heat_exch_balance.cpp      calculate, energy balance, end temperature differences
 //   heat_exch_rating.cpp       rating of a given area by secant iteration
 //   heat_exch_pinch.cpp        cross-pinch loads and display shading
-//   heat_exch_pending.cpp      operations not built yet (area, cost)
+//   heat_exch_area.cpp         area, shells in series and in parallel, suspension of area work
+//   heat_exch_cost.cpp         capital, annualised and retrofit cost (cost objects: node_cost.h)
 #pragma once
 
 #include <cstdint>
@@ -232,8 +233,13 @@ protected:
     //! The host's minimum correction factor from its design data; 0.8 when there is none.
     double minimumFtFactor();
 
-    // --- Area and shells --------------------------------------------------------------------
+    // --- Area and shells (heat_exch_area.cpp) ----------------------------------------------
     void calculateParallelShells();
+    //! Spreads `area` over parallel shells, or derives the area per shell from given parallel
+    //! shells, and writes "TotalNShells" (the shell-and-tube part of calculateArea).
+    void arrangeShells(double area);
+    //! The status of the named variable as the node reports it; 0 when there is none.
+    char statusOfVariable(const char* name);
 
     // --- Film coefficients (heat_exch_film.cpp) ---------------------------------------------
     void calculateShellAndTubeHTC();
@@ -245,7 +251,7 @@ protected:
                                 double splitFraction);
     void calculateFoulingFactor();
 
-    // --- Cost -------------------------------------------------------------------------------
+    // --- Cost (heat_exch_cost.cpp; the cost laws behind ICNodeCost in node_cost.h) -----------
     double calculateCapitalCost();
     double calculateAnnualizedCapitalCost();
     void calculateAdditional();

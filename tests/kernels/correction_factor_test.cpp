@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -237,37 +238,40 @@ TEST(FixedShellsTest, NoValueForNonFiniteArguments) {
 
 // --- Floating-point traps ----------------------------------------------------------------------
 
-TEST(CorrectionFactorTraps, TablesAndDegenerateInputsRaiseNoTrap) {
+TEST(CorrectionFactorTraps, TablesAndDegenerateInputsRaiseNoTrapAndGiveFiniteValues) {
     // Every row and a sweep of degenerate and hostile inputs with invalid and divide-by-zero
     // traps unmasked: a trap here means a guard is missing before a division or logarithm.
     test::ScopedFpTraps traps;
-    double sink = 0;
+    int nonFinite = 0;
+    const auto checkSearch = [&nonFinite](const std::optional<ShellSearch>& r) {
+        nonFinite += !r || (std::isfinite(r->ft) && std::isfinite(r->shells)) ? 0 : 1;
+    };
+    const auto checkFixed = [&nonFinite](const std::optional<double>& ft) {
+        nonFinite += !ft || std::isfinite(*ft) ? 0 : 1;
+    };
     for (const SearchCase& c : kSearches) {
-        const auto r = searchShellsInSeries(c.hotOut, c.hotIn, c.coldIn, c.coldOut, c.ftMin,
-                                            c.atLeastOne, c.roundUp);
-        sink += r ? r->ft + r->shells : 0;
+        checkSearch(searchShellsInSeries(c.hotOut, c.hotIn, c.coldIn, c.coldOut, c.ftMin,
+                                         c.atLeastOne, c.roundUp));
     }
     for (const FixedCase& c : kFixed) {
-        sink += ftWithFixedShells(c.hotOut, c.hotIn, c.coldIn, c.coldOut, c.shells).value_or(0);
+        checkFixed(ftWithFixedShells(c.hotOut, c.hotIn, c.coldIn, c.coldOut, c.shells));
     }
     const double temps[] = {-1e300, -50, 0, 39.99995, 40, 40.00005, 90, 150, 1e300, kNaN, kInf};
     const double shells[] = {-1, 0, 1e-300, 0.1, 1, 2, 1e300, kNaN};
     for (double hotOut : temps) {
         for (double coldOut : temps) {
             for (bool flag : {false, true}) {
-                const auto r = searchShellsInSeries(hotOut, 150, 40, coldOut, 0.8, flag, flag);
-                sink += r ? r->ft : 0;
+                checkSearch(searchShellsInSeries(hotOut, 150, 40, coldOut, 0.8, flag, flag));
             }
             for (double n : shells) {
-                sink += ftWithFixedShells(hotOut, 150, 40, coldOut, n).value_or(0);
+                checkFixed(ftWithFixedShells(hotOut, 150, 40, coldOut, n));
             }
         }
     }
     for (double ftMin : {-1e10, 0.0, 0.3, 1.0, 2.0, 1e10}) {
-        const auto r = searchShellsInSeries(90, 150, 40, 110, ftMin, true, false);
-        sink += r ? r->ft : 0;
+        checkSearch(searchShellsInSeries(90, 150, 40, 110, ftMin, true, false));
     }
-    EXPECT_TRUE(std::isfinite(sink));
+    EXPECT_EQ(nonFinite, 0);
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// Area and shell arrangement of the exchanger: the area from the duty and U·ΔT_m (and Ft for a
+// shell-and-tube exchanger), its spread over shells in series and in parallel, the area for a
+// specified overall coefficient, and the switch that suspends all area work. The numbers come
+// from kernels/area.h and kernels/lmtd.h.
+#include <cmath>
+#include <cstdint>
+
+#include "eng/exchanger/heat_exch.h"
+#include "kernels/area.h"
+#include "kernels/lmtd.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr char kShellAndTubeClass[] = "htHeatExchanger";
+
+//! "HXType" of each kind.
+constexpr std::int32_t kCounterCurrentType = 0;
+constexpr std::int32_t kShellAndTubeType = 1;
+
+//! Area written while area work is suspended.
+constexpr double kSuspendedArea = 1.0;
+
+}  // namespace
+
+char HeatExch::statusOfVariable(const char* name) {
+    char status = 0;
+    getVariableStatus(name, status);
+    return status;
+}
+
+void HeatExch::StopCalculateArea(char stop) {
+    deleteVariable("LMTDCalculationError");
+    bStopCalculateArea = stop;
+}
+
+void HeatExch::setArea() {
+    henflow::attachThread();
+    getInOutProperties();
+    calculateArea(nullptr);
+}
+
+void HeatExch::calculateArea(const char* unused) {
+    (void)unused;  // every caller passes null
+    henflow::attachThread();
+    if (bStopCalculateArea != 0) {
+        writeCalculated("HTArea", kSuspendedArea);
+        return;
+    }
+    dDuty = readDouble("Duty", dDuty);
+    nDutyStatus = statusOfVariable("Duty");
+    nAreaStatus = statusOfVariable("HTArea");
+    if (nColdInTempStatus == 0 || nColdOutTempStatus == 0 || nHotInTempStatus == 0
+        || nHotOutTempStatus == 0 || nDutyStatus == 0) {
+        return;
+    }
+    calculateULogMeanTD(1);
+    if (statusOfVariable("ULogMeanTD") == 0) {
+        return;
+    }
+    std::int32_t type = 0;
+    if (getVariableAsLong("HXType", type) != henflow::kDone) {
+        return;
+    }
+    const double product = readDouble("ULogMeanTD", 0.0);
+    const bool areaGiven = nAreaStatus == henflow::kStatusSpecified;
+    double area = 0.0;
+    if (type == kCounterCurrentType) {
+        CNode::addVariable("NShellsInParallel", std::int32_t{1}, henflow::kStatusCalculated, 0);
+        if (areaGiven) {
+            area = readDouble("HTArea", 0.0);
+        } else {
+            // U·ΔT_m of 0 carries no heat per unit area: no area, and the previous one stays.
+            const auto required = henflow::kernels::counterCurrentArea(dDuty, product);
+            if (!required) {
+                return;
+            }
+            area = *required;
+        }
+    } else if (type == kShellAndTubeType) {
+        calculateFtFactorAndShells(kShellAndTubeClass);
+        if (areaGiven) {
+            area = readDouble("HTArea", 0.0);
+        } else {
+            // Likewise an Ft of 0: no train of shells reaches the temperatures.
+            const auto required =
+                henflow::kernels::shellAndTubeArea(dDuty, readDouble("FtFactor", 0.0), product);
+            if (!required) {
+                return;
+            }
+            area = *required;
+        }
+        arrangeShells(area);
+    }
+    if (!areaGiven) {
+        writeCalculated("HTArea", area);
+    }
+}
+
+void HeatExch::arrangeShells(double area) {
+    double total = 1.0;
+    std::int32_t parallelGiven = 0;
+    if (getVariableAsLong("ShellsInParallelSpecified", parallelGiven) == henflow::kDone) {
+        const double series = readDouble("NShellsInSeries", 1.0);
+        if (parallelGiven == 1) {
+            const double parallel = readDouble("NShellsInParallel", 1.0);
+            const auto shells = henflow::kernels::areaPerShellForParallel(area, series, parallel);
+            if (!shells) {
+                return;  // no parallel shells to share the area
+            }
+            writeCalculated("HTMaxAreaShell", shells->areaPerShell);
+            total = shells->total;
+        } else {
+            const double maxArea =
+                readDouble("HTMaxAreaShell", henflow::kernels::kDefaultAreaPerShell);
+            const auto shells = henflow::kernels::parallelShellsForMaxArea(area, series, maxArea);
+            if (!shells) {
+                return;  // no positive largest shell to divide by
+            }
+            writeCalculated("NShellsInParallel", std::ceil(shells->parallel));
+            total = shells->total;
+        }
+    }
+    writeCalculated("TotalNShells", std::ceil(total));
+}
+
+void HeatExch::calculateParallelShells() {
+    if (bStopCalculateArea != 0 || statusOfVariable("ULogMeanTD") == 0) {
+        return;
+    }
+    std::int32_t type = 0;
+    if (getVariableAsLong("HXType", type) != henflow::kDone) {
+        return;
+    }
+    double total = 1.0;
+    if (type == kCounterCurrentType) {
+        CNode::addVariable("NShellsInParallel", std::int32_t{1}, henflow::kStatusCalculated, 0);
+    } else if (type == kShellAndTubeType) {
+        calculateFtFactorAndShells(kShellAndTubeClass);
+        std::int32_t parallelGiven = 0;
+        if (getVariableAsLong("ShellsInParallelSpecified", parallelGiven) == henflow::kDone) {
+            // The area is always the stored duty over Ft·U·ΔT_m here, even when it is specified.
+            const double product = readDouble("ULogMeanTD", 0.0);
+            double area = 0.0;
+            if (product != 0.0) {
+                const auto required = henflow::kernels::shellAndTubeArea(
+                    readDouble("Duty", 0.0), readDouble("FtFactor", 0.0), product);
+                if (!required) {
+                    return;  // an Ft of 0: no area, and the previous shells stay
+                }
+                area = *required;
+            }
+            if (parallelGiven == 1) {
+                double perShell = henflow::kernels::kDefaultAreaPerShell;
+                if (product == 0.0) {
+                    total = 0.0;
+                } else {
+                    const double parallel = readDouble("NShellsInParallel", 1.0);
+                    const double series = readDouble("NShellsInSeries", 1.0);
+                    total = std::ceil(parallel) * series;
+                    const auto shells =
+                        henflow::kernels::areaPerShellForParallel(area, series, parallel);
+                    if (!shells) {
+                        return;
+                    }
+                    perShell = shells->areaPerShell;
+                }
+                writeCalculated("HTMaxAreaShell", perShell);
+            } else {
+                double parallel = 0.0;
+                total = 0.0;
+                if (product != 0.0) {
+                    const auto shells = henflow::kernels::parallelShellsForMaxArea(
+                        area, readDouble("NShellsInSeries", 1.0),
+                        readDouble("HTMaxAreaShell", henflow::kernels::kDefaultAreaPerShell));
+                    if (!shells) {
+                        return;
+                    }
+                    parallel = shells->parallel;
+                    total = shells->total;
+                }
+                writeCalculated("NShellsInParallel", std::ceil(parallel));
+            }
+        }
+    }
+    writeCalculated("TotalNShells", std::ceil(total));
+}
+
+double HeatExch::calculateAreaFromOverallU() {
+    henflow::attachThread();
+    const double hotEnd = dHotInTemp - dColdOutTemp;
+    const double coldEnd = dHotOutTemp - dColdInTemp;
+    dDuty = readDouble("Duty", dDuty);
+    nDutyStatus = statusOfVariable("Duty");
+    const double u = readDouble("OverallHTC", 0.0);
+    calculateULMTDBySpec();
+    calculateFtFactorAndShells(kShellAndTubeClass);
+    const double ft = readDouble("FtFactor", 0.0);
+    if (nDutyStatus == 0) {
+        return 0.0;
+    }
+    // Both ends must have a positive difference for heat to flow; the mean is the exchanger's
+    // own (arithmetic within 0.01 K), never an unguarded logarithm.
+    if (!(hotEnd > 0.0) || !(coldEnd > 0.0)) {
+        return 0.0;
+    }
+    const double lmtd = henflow::kernels::meanTemperatureDifference(hotEnd, coldEnd);
+    const double product = u * lmtd;
+    const double divisor = ft * product;
+    if (divisor == 0.0 || !std::isfinite(divisor)) {
+        return 0.0;
+    }
+    const double area = dDuty / divisor;
+    if (area == 0.0 || !std::isfinite(area)) {
+        return 0.0;
+    }
+    writeCalculated("LMTD", lmtd);
+    writeCalculated("ULogMeanTD", product);
+    writeCalculated("HTArea", area);
+    calculateParallelShells();
+    calculateCapitalCost();
+    return area;
+}
