@@ -5,6 +5,7 @@
 
 #include "python/broadcast.h"
 #include "python/case_functions.h"
+#include "python/fastcall.h"
 #include "python/kernel_functions.h"
 
 namespace py = pybind11;
@@ -12,6 +13,7 @@ namespace py = pybind11;
 namespace {
 
 using henflow::python::broadcast;
+using henflow::python::parseArguments;
 
 constexpr const char* kModuleDoc = R"(Heat-exchanger network design with the henflow engine.
 
@@ -24,7 +26,8 @@ Units are the caller's own but must be consistent, for example degC or K for
 temperatures, kW for duties, kW/(m2 K) for coefficients and m2 for areas.
 )";
 
-constexpr const char* kLmtdDoc = R"(lmtd(dt1, dt2)
+constexpr const char* kLmtdDoc = R"(lmtd($module, /, dt1, dt2)
+--
 
 Log-mean temperature difference of an exchanger's two end differences, as the
 engine computes it: (dt1 - dt2) / ln(dt1 / dt2), or the arithmetic mean
@@ -38,7 +41,9 @@ No value (NaN) when either difference is below 0.01 K (the end is pinched or the
 temperatures cross) or is NaN or infinite.
 )";
 
-constexpr const char* kFtDoc = R"(ft(t_hot_in, t_hot_out, t_cold_in, t_cold_out, shells=1)
+constexpr const char* kFtDoc =
+    R"(ft($module, /, t_hot_in, t_hot_out, t_cold_in, t_cold_out, shells=1)
+--
 
 Correction factor Ft of the log-mean temperature difference for a train of
 `shells` shell-and-tube shells in series, each with one shell pass and an even
@@ -55,7 +60,9 @@ No value (NaN) when an input is NaN or infinite, or shells is not positive.
 )";
 
 constexpr const char* kShellsDoc =
-    R"(shells_in_series(t_hot_in, t_hot_out, t_cold_in, t_cold_out, min_ft=0.8, round_up=False)
+    R"(shells_in_series($module, /, t_hot_in, t_hot_out, t_cold_in, t_cold_out, min_ft=0.8,
+                 round_up=False)
+--
 
 The engine's shell search: the number of 1-2 shells in series that keeps every
 shell's correction factor at or above min_ft, and the Ft of that train.
@@ -73,7 +80,8 @@ No value (NaN, NaN) when an input is NaN or infinite, min_ft is outside
 (0, 1], or the temperatures cross so that no train of shells reaches them.
 )";
 
-constexpr const char* kAreaDoc = R"(area(duty, u, lmtd, ft=1.0)
+constexpr const char* kAreaDoc = R"(area($module, /, duty, u, lmtd, ft=1.0)
+--
 
 Heat-transfer area an exchanger needs: duty / (u * lmtd * ft); 0 for a duty of
 at most 1e-8 in magnitude.
@@ -88,61 +96,87 @@ No value (NaN) when an input is NaN or infinite, the duty is negative, or u,
 lmtd or ft is not positive.
 )";
 
+// Defaults of the optional arguments: created once, kept for the life of the process (a module
+// of the interpreter is never unloaded).
+PyObject* g_oneShell = nullptr;
+PyObject* g_unitFactor = nullptr;
+PyObject* g_minimumFt = nullptr;
+
+constexpr std::array<const char*, 2> kLmtdArgs = {"dt1", "dt2"};
+constexpr std::array<const char*, 5> kFtArgs = {"t_hot_in", "t_hot_out", "t_cold_in", "t_cold_out",
+                                                "shells"};
+constexpr std::array<const char*, 6> kShellsArgs = {"t_hot_in",   "t_hot_out", "t_cold_in",
+                                                    "t_cold_out", "min_ft",    "round_up"};
+constexpr std::array<const char*, 4> kAreaArgs = {"duty", "u", "lmtd", "ft"};
+
+py::object lmtdCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const auto a = parseArguments("lmtd", kLmtdArgs, {nullptr, nullptr}, args, nargs, kwnames);
+    return broadcast<2, 1>("lmtd", kLmtdArgs, a, [](const auto& x, auto& y) {
+        y[0] = henflow::python::lmtd(x[0], x[1]);
+    });
+}
+
+py::object ftCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const auto a = parseArguments("ft", kFtArgs, {nullptr, nullptr, nullptr, nullptr, g_oneShell},
+                                  args, nargs, kwnames);
+    return broadcast<5, 1>("ft", kFtArgs, a, [](const auto& x, auto& y) {
+        y[0] = henflow::python::ft(x[0], x[1], x[2], x[3], x[4]);
+    });
+}
+
+py::object shellsCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const auto a = parseArguments("shells_in_series", kShellsArgs,
+                                  {nullptr, nullptr, nullptr, nullptr, g_minimumFt, Py_False}, args,
+                                  nargs, kwnames);
+    // round_up is one flag for the whole call, not an array.
+    const int roundUp = PyObject_IsTrue(a[5].ptr());
+    if (roundUp < 0) {
+        throw py::error_already_set();
+    }
+    const std::array<const char*, 5> names = {kShellsArgs[0], kShellsArgs[1], kShellsArgs[2],
+                                              kShellsArgs[3], kShellsArgs[4]};
+    return broadcast<5, 2>("shells_in_series", names, {a[0], a[1], a[2], a[3], a[4]},
+                           [roundUp](const auto& x, auto& y) {
+                               const auto r = henflow::python::shellsInSeries(
+                                   x[0], x[1], x[2], x[3], x[4], roundUp != 0);
+                               y[0] = r.shells;
+                               y[1] = r.ft;
+                           });
+}
+
+py::object areaCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const auto a = parseArguments("area", kAreaArgs, {nullptr, nullptr, nullptr, g_unitFactor},
+                                  args, nargs, kwnames);
+    return broadcast<4, 1>("area", kAreaArgs, a, [](const auto& x, auto& y) {
+        y[0] = henflow::python::area(x[0], x[1], x[2], x[3]);
+    });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(henflow, m) {
+    using henflow::python::methodDef;
     m.doc() = kModuleDoc;
-    // Every docstring starts with its own signature, naming what the arguments accept.
+    // run and show state their own signatures in their docstrings.
     py::options options;
     options.disable_function_signatures();
 
     henflow::python::defineCaseFunctions(m);
 
-    m.def(
-        "lmtd",
-        [](py::handle dt1, py::handle dt2) {
-            return broadcast<2, 1>("lmtd", {"dt1", "dt2"}, {dt1, dt2}, [](const auto& x, auto& y) {
-                y[0] = henflow::python::lmtd(x[0], x[1]);
-            });
-        },
-        py::arg("dt1"), py::arg("dt2"), kLmtdDoc);
-
-    m.def(
-        "ft",
-        [](py::handle hotIn, py::handle hotOut, py::handle coldIn, py::handle coldOut,
-           py::handle shells) {
-            return broadcast<5, 1>(
-                "ft", {"t_hot_in", "t_hot_out", "t_cold_in", "t_cold_out", "shells"},
-                {hotIn, hotOut, coldIn, coldOut, shells}, [](const auto& x, auto& y) {
-                    y[0] = henflow::python::ft(x[0], x[1], x[2], x[3], x[4]);
-                });
-        },
-        py::arg("t_hot_in"), py::arg("t_hot_out"), py::arg("t_cold_in"), py::arg("t_cold_out"),
-        py::arg("shells") = 1, kFtDoc);
-
-    m.def(
-        "shells_in_series",
-        [](py::handle hotIn, py::handle hotOut, py::handle coldIn, py::handle coldOut,
-           py::handle minFt, bool roundUp) {
-            return broadcast<5, 2>(
-                "shells_in_series", {"t_hot_in", "t_hot_out", "t_cold_in", "t_cold_out", "min_ft"},
-                {hotIn, hotOut, coldIn, coldOut, minFt}, [roundUp](const auto& x, auto& y) {
-                    const auto r =
-                        henflow::python::shellsInSeries(x[0], x[1], x[2], x[3], x[4], roundUp);
-                    y[0] = r.shells;
-                    y[1] = r.ft;
-                });
-        },
-        py::arg("t_hot_in"), py::arg("t_hot_out"), py::arg("t_cold_in"), py::arg("t_cold_out"),
-        py::arg("min_ft") = 0.8, py::arg("round_up") = false, kShellsDoc);
-
-    m.def(
-        "area",
-        [](py::handle duty, py::handle u, py::handle lmtd, py::handle ft) {
-            return broadcast<4, 1>("area", {"duty", "u", "lmtd", "ft"}, {duty, u, lmtd, ft},
-                                   [](const auto& x, auto& y) {
-                                       y[0] = henflow::python::area(x[0], x[1], x[2], x[3]);
-                                   });
-        },
-        py::arg("duty"), py::arg("u"), py::arg("lmtd"), py::arg("ft") = 1.0, kAreaDoc);
+    g_oneShell = PyLong_FromLong(1);
+    g_unitFactor = PyFloat_FromDouble(1.0);
+    g_minimumFt = PyFloat_FromDouble(0.8);
+    if (g_oneShell == nullptr || g_unitFactor == nullptr || g_minimumFt == nullptr) {
+        throw py::error_already_set();
+    }
+    static PyMethodDef kernels[] = {
+        methodDef<lmtdCall>("lmtd", kLmtdDoc),
+        methodDef<ftCall>("ft", kFtDoc),
+        methodDef<shellsCall>("shells_in_series", kShellsDoc),
+        methodDef<areaCall>("area", kAreaDoc),
+        {nullptr, nullptr, 0, nullptr},
+    };
+    if (PyModule_AddFunctions(m.ptr(), kernels) != 0) {
+        throw py::error_already_set();
+    }
 }

@@ -1,5 +1,6 @@
 """The exchanger kernels over floats and NumPy arrays."""
 
+import inspect
 import math
 
 import numpy as np
@@ -187,11 +188,31 @@ def test_bad_arguments_raise():
         henflow.lmtd(10**400, 1.0)
 
 
-def test_docstrings_state_meaning_units_and_no_value():
-    for function in (henflow.lmtd, henflow.ft, henflow.shells_in_series, henflow.area):
-        doc = function.__doc__
-        assert doc.startswith(function.__name__ + "(")
-        assert "[" in doc and "NaN" in doc, function.__name__
-    for function in (henflow.run, henflow.show):
-        assert function.__doc__.startswith(function.__name__ + "(")
-        assert "CaseError" in function.__doc__
+@pytest.mark.parametrize(
+    "function, signature",
+    [
+        (henflow.lmtd, "(dt1, dt2)"),
+        (henflow.ft, "(t_hot_in, t_hot_out, t_cold_in, t_cold_out, shells=1)"),
+        (henflow.shells_in_series,
+         "(t_hot_in, t_hot_out, t_cold_in, t_cold_out, min_ft=0.8, round_up=False)"),
+        (henflow.area, "(duty, u, lmtd, ft=1.0)"),
+    ],
+    ids=lambda f: getattr(f, "__name__", ""),
+)
+def test_signature_and_docstring(function, signature):
+    assert str(inspect.signature(function)) == signature
+    assert "[" in function.__doc__ and "NaN" in function.__doc__  # units and no-value inputs
+
+
+def test_arguments_by_keyword_and_their_errors():
+    assert henflow.ft(t_cold_out=110.0, t_cold_in=40.0, t_hot_out=90.0, t_hot_in=150.0,
+                      shells=2) == henflow.ft(150.0, 90.0, 40.0, 110.0, 2)
+    assert henflow.shells_in_series(150.0, 90.0, 40.0, 110.0, round_up=True)[0] == 2.0
+    for call, message in [
+        (lambda: henflow.ft(150.0, 90.0, 40.0), r"ft\(\) missing required argument 't_cold_out'"),
+        (lambda: henflow.ft(1, 2, 3, 4, 5, 6), r"ft\(\) takes at most 5 arguments \(6 given\)"),
+        (lambda: henflow.ft(1, 2, 3, 4, shell=2), r"unexpected keyword argument 'shell'"),
+        (lambda: henflow.lmtd(1.0, dt1=2.0), r"multiple values for argument 'dt1'"),
+    ]:
+        with pytest.raises(TypeError, match=message):
+            call()

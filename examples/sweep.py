@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Sweep one design choice of the four-stream example and plot what it costs.
+
+The hot outlet temperature of exchanger E1 (H1 against C1) is moved from just above its
+minimum approach upwards.  A higher outlet recovers less heat in E1, so the heater HU and the
+cooler CU take more duty; E1 itself gets a larger temperature difference and needs less area
+per unit of duty.  For each point the network is designed again with henflow.run, and the total
+area and the annualised capital cost of the network are plotted against the temperature.
+
+    cmake -S . -B build -G Ninja && ninja -C build
+    PYTHONPATH=build/python /usr/bin/python3 examples/sweep.py            # writes sweep.svg
+
+Options: --exchanger, --low, --high, --points, --out, --case.
+"""
+
+import argparse
+import copy
+import json
+import math
+import pathlib
+import sys
+
+import matplotlib
+
+matplotlib.use("svg")  # files only; no display needed
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+
+import henflow  # noqa: E402
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+
+def value(x):
+    """A result value as a float, NaN for an unknown (None) one."""
+    return math.nan if x is None else float(x)
+
+
+def sweep(case, exchanger, temperatures):
+    """Total area, annualised cost and hot utility of the network for each hot outlet."""
+    index = next(i for i, x in enumerate(case["exchangers"]) if x["name"] == exchanger)
+    rows = []
+    for t in temperatures:
+        trial = copy.deepcopy(case)
+        trial["exchangers"][index]["hot_out"] = float(t)
+        try:
+            totals = henflow.run(trial)["totals"]
+        except henflow.CaseError as e:  # a temperature the network cannot take
+            print(f"{t:8.2f}  {e}", file=sys.stderr)
+            rows.append((math.nan, math.nan, math.nan))
+            continue
+        rows.append((value(totals["area"]), value(totals["annualized_cost"]),
+                     value(totals["hot_utility"])))
+    return np.array(rows).reshape(len(temperatures), 3)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--case", default=str(HERE / "four-stream.json"))
+    parser.add_argument("--exchanger", default="E1", help="exchanger whose hot outlet is swept")
+    parser.add_argument("--low", type=float, default=80.5, help="lowest hot outlet [°C]")
+    parser.add_argument("--high", type=float, default=120.0, help="highest hot outlet [°C]")
+    parser.add_argument("--points", type=int, default=40)
+    parser.add_argument("--out", default="sweep.svg", help="SVG file to write")
+    args = parser.parse_args(argv)
+
+    with open(args.case) as f:
+        case = json.load(f)
+    temperatures = np.linspace(args.low, args.high, args.points)
+    results = sweep(case, args.exchanger, temperatures)
+    area, cost, hot_utility = results.T
+
+    print(f"{'hot out [°C]':>12} {'area [m²]':>12} {'annualised cost':>16} {'hot utility':>12}")
+    for row in zip(temperatures, area, cost, hot_utility):
+        print(f"{row[0]:12.2f} {row[1]:12.2f} {row[2]:16.6g} {row[3]:12.2f}")
+
+    fig, (top, bottom) = plt.subplots(2, 1, sharex=True, figsize=(7, 6))
+    top.plot(temperatures, area, marker="o", markersize=3)
+    top.set_ylabel("total area [m²]")
+    top.grid(True, alpha=0.3)
+    bottom.plot(temperatures, cost, marker="o", markersize=3, color="tab:red")
+    bottom.set_ylabel("annualised capital cost\n[currency per second]")
+    bottom.set_xlabel(f"hot outlet temperature of {args.exchanger} [°C]")
+    bottom.grid(True, alpha=0.3)
+    fig.suptitle(f"{pathlib.Path(args.case).stem}: sweep of {args.exchanger}'s hot outlet")
+    fig.tight_layout()
+    fig.savefig(args.out, format="svg")
+    print(f"wrote {args.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
