@@ -17,10 +17,15 @@ using henflow::python::parseArguments;
 
 constexpr const char* kModuleDoc = R"(Heat-exchanger network design with the henflow engine.
 
-The kernel functions (lmtd, area) take floats or NumPy arrays and broadcast
-like NumPy's own functions: numbers in give a float out, arrays in give arrays
-of the broadcast shape.  Where no value exists for the inputs they return NaN,
-as NumPy's functions do; None as an array element counts as NaN.
+run(case) designs and rates a network given as a dict in the case-file format
+or as a case file, and returns what `henflow run --json` prints; show(path,
+case) recalls a stored one.  Bad input raises CaseError.
+
+The kernel functions lmtd, ft, shells_in_series, area and capital_cost take
+floats or NumPy arrays and broadcast like NumPy's own functions: numbers in
+give a float out, arrays in give arrays of the broadcast shape.  Where no value
+exists for the inputs they return NaN, as NumPy's functions do; None as an
+array element counts as NaN.
 
 Units are the caller's own but must be consistent, for example degC or K for
 temperatures, kW for duties, kW/(m2 K) for coefficients and m2 for areas.
@@ -83,8 +88,9 @@ No value (NaN, NaN) when an input is NaN or infinite, min_ft is outside
 constexpr const char* kAreaDoc = R"(area($module, /, duty, u, lmtd, ft=1.0)
 --
 
-Heat-transfer area an exchanger needs: duty / (u * lmtd * ft); 0 for a duty of
-at most 1e-8 in magnitude.
+Heat-transfer area an exchanger needs, from the design equation
+duty = u * area * ft * lmtd: duty / ft / (u * lmtd); 0 for a duty of at most
+1e-8.
 
 duty: heat duty [kW]
 u:    overall heat-transfer coefficient [kW/(m2 K)]
@@ -92,8 +98,26 @@ lmtd: log-mean temperature difference [K]
 ft:   correction factor of the shell arrangement (1 for counter-current flow)
 Returns the area [m2] (in general: duty / (coefficient x temperature)).
 
-No value (NaN) when an input is NaN or infinite, the duty is negative, or u,
-lmtd or ft is not positive.
+No value (NaN) when an input is NaN or infinite, the duty is negative, u, lmtd
+or ft is not positive, or the area overflows.
+)";
+
+constexpr const char* kCostDoc = R"(capital_cost($module, /, size, shells, a, b, c)
+--
+
+Capital cost of an exchanger by the engine's cost law
+    cost = a + shells * b * (size / shells)**c
+with the fixed cost a once per exchanger and the size law per shell; 0 when
+size or shells is not positive (nothing to pay for).
+
+size:   the cost model's size: area [m2] or duty [kW]
+shells: total number of shells the size is spread over
+a:      fixed cost [currency]
+b:      size coefficient [currency per size**c]
+c:      size exponent, dimensionless
+Returns the cost [currency].  The coefficients are used as given.
+
+No value (NaN) when an input is NaN or infinite, or the cost overflows.
 )";
 
 // Defaults of the optional arguments: created once, kept for the life of the process (a module
@@ -108,6 +132,7 @@ constexpr std::array<const char*, 5> kFtArgs = {"t_hot_in", "t_hot_out", "t_cold
 constexpr std::array<const char*, 6> kShellsArgs = {"t_hot_in",   "t_hot_out", "t_cold_in",
                                                     "t_cold_out", "min_ft",    "round_up"};
 constexpr std::array<const char*, 4> kAreaArgs = {"duty", "u", "lmtd", "ft"};
+constexpr std::array<const char*, 5> kCostArgs = {"size", "shells", "a", "b", "c"};
 
 py::object lmtdCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const auto a = parseArguments("lmtd", kLmtdArgs, {nullptr, nullptr}, args, nargs, kwnames);
@@ -152,6 +177,15 @@ py::object areaCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) 
     });
 }
 
+py::object costCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    const auto a =
+        parseArguments("capital_cost", kCostArgs, {nullptr, nullptr, nullptr, nullptr, nullptr},
+                       args, nargs, kwnames);
+    return broadcast<5, 1>("capital_cost", kCostArgs, a, [](const auto& x, auto& y) {
+        y[0] = henflow::python::capitalCost(x[0], x[1], x[2], x[3], x[4]);
+    });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(henflow, m) {
@@ -174,6 +208,7 @@ PYBIND11_MODULE(henflow, m) {
         methodDef<ftCall>("ft", kFtDoc),
         methodDef<shellsCall>("shells_in_series", kShellsDoc),
         methodDef<areaCall>("area", kAreaDoc),
+        methodDef<costCall>("capital_cost", kCostDoc),
         {nullptr, nullptr, 0, nullptr},
     };
     if (PyModule_AddFunctions(m.ptr(), kernels) != 0) {

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "eng/exchanger/heat_exch.h"
+#include "kernels/area.h"
+#include "kernels/cost.h"
 #include "kernels/lmtd.h"
 
 namespace henflow::python {
@@ -58,12 +60,12 @@ double area(double duty, double u, double lmtd, double ft) {
         || lmtd <= 0.0 || ft <= 0.0) {
         return kNaN;
     }
-    if (duty <= kernels::kNegligibleSum) {
-        return 0.0;
-    }
-    // One divisor at a time: each is positive, so no step divides by zero (a product of two small
-    // divisors could underflow to 0).
-    return valueOrNaN(duty / ft / u / lmtd);
+    // A product that underflows to 0 or overflows gives no value from the kernel.
+    return valueOrNaN(kernels::shellAndTubeArea(duty, ft, u * lmtd).value_or(kNaN));
+}
+
+double capitalCost(double size, double shells, double a, double b, double c) {
+    return valueOrNaN(kernels::capitalCost(a, b, c, shells, size).value_or(kNaN));
 }
 
 }  // namespace henflow::python

@@ -29,9 +29,14 @@ ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double co
                            bool roundUp);
 
 //! Heat-transfer area [m² for kW, kW/(m²·K) and K] for a duty, an overall coefficient, a mean
-//! temperature difference and a correction factor: Q / (U · ΔT_m · Ft), 0 for a duty of at most
-//! 1e-8 in magnitude.  NaN when an input is not finite, the duty is negative, or U, ΔT_m or Ft
-//! is not positive.
+//! temperature difference and a correction factor: Q / Ft / (U·ΔT_m), 0 for a duty of at most
+//! 1e-8.  NaN when an input is not finite, the duty is negative, U, ΔT_m or Ft is not positive,
+//! or the area overflows.
 double area(double duty, double u, double lmtd, double ft);
+
+//! Capital cost of an exchanger by the cost law C = a + n·b·(x/n)^c for size x (area or duty)
+//! over n shells; 0 when x or n is not positive.  NaN when an input is not finite or the cost
+//! overflows.
+double capitalCost(double size, double shells, double a, double b, double c);
 
 }  // namespace henflow::python

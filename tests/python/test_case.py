@@ -175,3 +175,22 @@ def test_self_containing_case_is_refused():
 def test_case_of_another_kind_is_a_type_error(case):
     with pytest.raises(TypeError, match="expected a dict in the case-file format or the path"):
         henflow.run(case)
+
+
+def test_kernels_reproduce_the_engines_sizing():
+    with open(EXAMPLES / "four-stream.json") as f:
+        case = json.load(f)
+    model = case["design"]["cost_models"]["CS"]
+    sized = [x for x in henflow.run(case)["exchangers"] if x["area"] is not None]
+    assert sized
+    for x in sized:
+        temps = (x["hot_in"], x["hot_out"], x["cold_in"], x["cold_out"])
+        dt1, dt2 = x["hot_in"] - x["cold_out"], x["hot_out"] - x["cold_in"]
+        assert henflow.lmtd(dt1, dt2) == pytest.approx(x["lmtd"], rel=1e-12), x["name"]
+        shells, ft = henflow.shells_in_series(*temps, min_ft=case["design"]["min_ft"])
+        assert ft == pytest.approx(x["ft"], rel=1e-12), x["name"]
+        assert math.ceil(shells) == x["shells_in_series"], x["name"]
+        assert henflow.area(x["duty"], x["u"], x["lmtd"], x["ft"]) == pytest.approx(
+            x["area"], rel=1e-12), x["name"]
+        assert henflow.capital_cost(x["area"], x["total_shells"], model["a"], model["b"],
+                                    model["c"]) == pytest.approx(x["capital_cost"], rel=1e-12)

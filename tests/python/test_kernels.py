@@ -80,6 +80,31 @@ def test_area(args, expected):
         assert result == pytest.approx(expected, rel=1e-15)
 
 
+# --- capital_cost ----------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        ((200.0, 2.0, 10000.0, 800.0, 0.8), 10000.0 + 2 * 800.0 * 100.0**0.8),
+        ((200.0, 1.0, 10000.0, 800.0, 0.8), 10000.0 + 800.0 * 200.0**0.8),
+        ((50.0, 4.0, 0.0, 1000.0, 1.0), 50000.0),  # linear law: shells do not matter
+        ((200.0, 2.0, -500.0, 800.0, 0.8), -500.0 + 2 * 800.0 * 100.0**0.8),  # used as given
+        ((0.0, 2.0, 10000.0, 800.0, 0.8), 0.0),  # nothing to pay for
+        ((200.0, 0.0, 10000.0, 800.0, 0.8), 0.0),
+        ((-5.0, 1.0, 10000.0, 800.0, 0.8), 0.0),
+        ((1e300, 1.0, 0.0, 1.0, 3.0), NAN),  # overflows
+        ((NAN, 1.0, 10000.0, 800.0, 0.8), NAN),
+        ((200.0, 2.0, 10000.0, INF, 0.8), NAN),
+    ],
+)
+def test_capital_cost(args, expected):
+    result = henflow.capital_cost(*args)
+    if math.isnan(expected):
+        assert math.isnan(result)
+    else:
+        assert result == pytest.approx(expected, rel=1e-14)
+
+
 # --- broadcasting ----------------------------------------------------------------------------
 
 RNG = np.random.default_rng(12)
@@ -110,6 +135,11 @@ KERNELS = {
         henflow.area,
         lambda shape: (grid(shape, -50, 5000), grid(shape, -0.1, 2), grid(shape, -1, 80),
                        grid(shape, -0.1, 1)),
+    ),
+    "capital_cost": (
+        henflow.capital_cost,
+        lambda shape: (grid(shape, -10, 500), np.floor(grid(shape, -1, 5)), grid(shape, 0, 1e4),
+                       grid(shape, 100, 1000), grid(shape, 0.6, 1)),
     ),
 }
 
@@ -196,6 +226,7 @@ def test_bad_arguments_raise():
         (henflow.shells_in_series,
          "(t_hot_in, t_hot_out, t_cold_in, t_cold_out, min_ft=0.8, round_up=False)"),
         (henflow.area, "(duty, u, lmtd, ft=1.0)"),
+        (henflow.capital_cost, "(size, shells, a, b, c)"),
     ],
     ids=lambda f: getattr(f, "__name__", ""),
 )

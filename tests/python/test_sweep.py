@@ -1,0 +1,27 @@
+"""The sweep example runs and writes its plot."""
+
+import json
+import math
+import sys
+
+import pytest
+
+from conftest import EXAMPLES, SOURCE_DIR
+
+sys.path.insert(0, str(SOURCE_DIR / "examples"))
+import sweep  # noqa: E402
+
+
+def test_sweep_moves_duty_to_the_heater_and_writes_an_svg(tmp_path, capsys):
+    with open(EXAMPLES / "four-stream.json") as f:
+        case = json.load(f)
+    rows = sweep.sweep(case, "E1", [85.0, 100.0, 115.0])
+    hot_utility = rows[:, 2]
+    # Every kelvin E1's hot outlet rises takes 2 kW (H1's cp) from E1 and gives it to the heater.
+    assert not any(math.isnan(v) for v in hot_utility)
+    assert list(hot_utility[1:] - hot_utility[:-1]) == pytest.approx([2.0 * 15.0] * 2, rel=1e-12)
+    out = tmp_path / "sweep.svg"
+    assert sweep.main(["--points", "3", "--out", str(out)]) == 0
+    text = out.read_text()
+    assert text.lstrip().startswith("<?xml") and "<svg" in text
+    assert "wrote" in capsys.readouterr().out
