@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,12 @@ struct CaseModel {
     //! Index of the stream or exchanger of that name, -1 when none.
     int findStream(const std::string& name) const;
     int findExchanger(const std::string& name) const;
+
+    //! By stream, the exchangers that use it, in case order.
+    std::vector<std::vector<int>> exchangersOf;
+
+    std::unordered_map<std::string, int> streamIndex;
+    std::unordered_map<std::string, int> exchangerIndex;
 };
 
 //! Checks every key, type and cross-reference of a parsed case file; throws CaseError naming

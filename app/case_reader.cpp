@@ -35,21 +35,13 @@ double StreamSpec::heatLoad() const {
 }
 
 int CaseModel::findStream(const std::string& name) const {
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-        if (streams[i].name == name) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const auto it = streamIndex.find(name);
+    return it == streamIndex.end() ? -1 : it->second;
 }
 
 int CaseModel::findExchanger(const std::string& name) const {
-    for (std::size_t i = 0; i < exchangers.size(); ++i) {
-        if (exchangers[i].name == name) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const auto it = exchangerIndex.find(name);
+    return it == exchangerIndex.end() ? -1 : it->second;
 }
 
 json readCaseFile(const std::string& path) {
@@ -518,6 +510,7 @@ CaseModel validateCase(const json& doc, const std::string& source) {
             fail(source, index("streams", i) + ".name",
                  "a stream named \"" + s.name + "\" is already listed");
         }
+        model.streamIndex.emplace(s.name, static_cast<int>(model.streams.size()));
         model.streams.push_back(std::move(s));
     }
     const json& exchangers = top.raw("exchangers");
@@ -527,7 +520,14 @@ CaseModel validateCase(const json& doc, const std::string& source) {
             fail(source, index("exchangers", i) + ".name",
                  "an exchanger named \"" + x.name + "\" is already listed");
         }
+        model.exchangerIndex.emplace(x.name, static_cast<int>(model.exchangers.size()));
         model.exchangers.push_back(std::move(x));
+    }
+    model.exchangersOf.resize(model.streams.size());
+    for (std::size_t e = 0; e < model.exchangers.size(); ++e) {
+        const ExchangerSpec& x = model.exchangers[e];
+        model.exchangersOf[static_cast<std::size_t>(x.hotStream)].push_back(static_cast<int>(e));
+        model.exchangersOf[static_cast<std::size_t>(x.coldStream)].push_back(static_cast<int>(e));
     }
     if (top.has("pinch")) {
         ObjectReader pinch(source, top.raw("pinch"), "pinch", {"hot", "cold"});

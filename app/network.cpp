@@ -9,6 +9,7 @@
 #include <queue>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/text.h"
 
@@ -145,16 +146,13 @@ private:
 
     void planUtility(int s) {
         const StreamSpec& stream = m_.streams[static_cast<std::size_t>(s)];
-        for (std::size_t e = 0; e < m_.exchangers.size(); ++e) {
-            const ExchangerSpec& x = m_.exchangers[e];
-            if (x.hotStream != s && x.coldStream != s) {
-                continue;
-            }
+        for (int e : m_.exchangersOf[static_cast<std::size_t>(s)]) {
+            const ExchangerSpec& x = m_.exchangers[static_cast<std::size_t>(e)];
             const std::string base = stream.name + "." + x.name;
             addTerminal(s, base + ".start", true);
             const int in = addSegment(s, base + ".in", 1.0);
             plan_.links.push_back({base + ".start", seg(in).node, -1, false});
-            const int out = throughExchanger(s, static_cast<int>(e), in, base + ".out", 1.0);
+            const int out = throughExchanger(s, e, in, base + ".out", 1.0);
             addTerminal(s, base + ".end", false);
             plan_.links.push_back({seg(out).node, base + ".end", -1, true});
             specify(in, stream.supply, stream.where + ".supply");
@@ -164,7 +162,7 @@ private:
 
     void planProcess(int s) {
         const StreamSpec& stream = m_.streams[static_cast<std::size_t>(s)];
-        std::vector<bool> onPath(m_.exchangers.size(), false);
+        std::unordered_set<int> onPath;  // exchangers placed on the path so far
         int count = 0;
         auto nextName = [&] { return stream.name + "." + std::to_string(count++); };
 
@@ -173,19 +171,13 @@ private:
         plan_.links.push_back({stream.name + ".start", seg(current).node, -1, false});
 
         const std::string pathField = stream.where + ".path";
-        const bool used = std::any_of(
-            m_.exchangers.begin(), m_.exchangers.end(),
-            [&](const ExchangerSpec& x) { return x.hotStream == s || x.coldStream == s; });
-        if (!used) {
+        const std::vector<int>& users = m_.exchangersOf[static_cast<std::size_t>(s)];
+        if (users.empty()) {
             fail(m_.source, stream.where, "no exchanger uses stream \"" + stream.name + "\"");
         }
         if (!stream.hasPath) {
-            for (std::size_t e = 0; e < m_.exchangers.size(); ++e) {
-                const ExchangerSpec& x = m_.exchangers[e];
-                if (x.hotStream == s || x.coldStream == s) {
-                    onPath[e] = true;
-                    current = throughExchanger(s, static_cast<int>(e), current, nextName(), 1.0);
-                }
+            for (int e : users) {
+                current = throughExchanger(s, e, current, nextName(), 1.0);
             }
         } else {
             const json& path = stream.path;
@@ -201,12 +193,11 @@ private:
                 }
             }
         }
-        for (std::size_t e = 0; e < m_.exchangers.size(); ++e) {
-            const ExchangerSpec& x = m_.exchangers[e];
-            if ((x.hotStream == s || x.coldStream == s) && !onPath[e]) {
+        for (int e : users) {
+            if (stream.hasPath && onPath.count(e) == 0) {
                 fail(m_.source, pathField,
-                     "exchanger \"" + x.name + "\" uses stream \"" + stream.name
-                         + "\" but is not on its path");
+                     "exchanger \"" + m_.exchangers[static_cast<std::size_t>(e)].name
+                         + "\" uses stream \"" + stream.name + "\" but is not on its path");
             }
         }
         addTerminal(s, stream.name + ".end", false);
@@ -218,7 +209,7 @@ private:
 
     //! The exchanger a path element names, checked against the stream and the path so far.
     int exchangerOnPath(int s, const std::string& name, const std::string& where,
-                        std::vector<bool>& onPath) {
+                        std::unordered_set<int>& onPath) {
         const StreamSpec& stream = m_.streams[static_cast<std::size_t>(s)];
         const int e = m_.findExchanger(name);
         if (e < 0) {
@@ -233,15 +224,14 @@ private:
                      + "\", its cold side \""
                      + m_.streams[static_cast<std::size_t>(x.coldStream)].name + "\")");
         }
-        if (onPath[static_cast<std::size_t>(e)]) {
+        if (!onPath.insert(e).second) {
             fail(m_.source, where, "exchanger \"" + name + "\" is already on this path");
         }
-        onPath[static_cast<std::size_t>(e)] = true;
         return e;
     }
 
     int planSplit(int s, const json& split, const std::string& where, int current,
-                  std::vector<bool>& onPath, const std::function<std::string()>& nextName) {
+                  std::unordered_set<int>& onPath, const std::function<std::string()>& nextName) {
         static const std::set<std::string> kKeys = {"split", "mix", "branches", "fractions"};
         for (const auto& item : split.items()) {
             if (kKeys.count(item.key()) == 0) {

@@ -175,11 +175,8 @@ json collectResults(FlowSheet& sheet, const CaseModel& model, const NetworkPlan&
             segments.push_back(number(known(segmentNode(sheet, plan, index), "Temperature")));
         }
         std::vector<std::optional<double>> onStream;
-        for (std::size_t e = 0; e < model.exchangers.size(); ++e) {
-            const ExchangerSpec& x = model.exchangers[e];
-            if (x.hotStream == static_cast<int>(s) || x.coldStream == static_cast<int>(s)) {
-                onStream.push_back(duties[e]);
-            }
+        for (int e : model.exchangersOf[s]) {
+            onStream.push_back(duties[static_cast<std::size_t>(e)]);
         }
         const std::optional<double> dutySum = sum(onStream);
         std::optional<double> load;

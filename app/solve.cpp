@@ -11,6 +11,8 @@ namespace {
 //! The change code a host passes after a temperature of an exchanger's stream changed; the
 //! other units ignore the code.
 constexpr ChangeWhat kTemperatureChanged = 17;
+//! The change code by which a host asks an exchanger for its area, shells and costs anew.
+constexpr ChangeWhat kSizeChanged = 19;
 
 //! Everything a sweep can change, in a fixed order, for comparing one sweep with the next.
 class StateReader {
@@ -84,6 +86,14 @@ RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan) {
             break;
         }
         before.swap(after);
+    }
+    // The balance sizes a process exchanger as it solves it, but a heater or cooler only gets
+    // its duty: ask every exchanger for its area, shells and costs, as a host does before it
+    // shows them.
+    for (std::size_t u = 0; u < plan.units.size(); ++u) {
+        if (plan.units[u].kind == UnitKind::Exchanger) {
+            state.units()[u]->calculate(kSizeChanged);
+        }
     }
     return info;
 }
