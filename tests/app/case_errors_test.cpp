@@ -116,6 +116,8 @@ const BadCase kBadCases[] = {
      "case.json: expected an object, got an array"},
 };
 
+void PrintTo(const BadCase& bad, std::ostream* out) { *out << bad.name; }
+
 class BadInput : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadInput, NamesFileAndField) {

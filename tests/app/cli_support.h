@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +55,8 @@ inline std::string scratchDir(const std::string& name) {
 inline CliRun runCli(const std::string& arguments) {
     static int counter = 0;
     const std::string base =
-        std::filesystem::path(testing::TempDir()) / ("henflow-cli-" + std::to_string(++counter));
+        std::filesystem::path(testing::TempDir())
+        / ("henflow-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     const std::string command = std::string("'") + HENFLOW_CLI + "' " + arguments + " >'" + base
                                 + ".out' 2>'" + base + ".err'";
     const int raw = std::system(command.c_str());

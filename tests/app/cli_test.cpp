@@ -54,6 +54,8 @@ const BadFile kBadFiles[] = {
      "exchangers[0].hot: no stream named \"H9\""},
 };
 
+void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.name; }
+
 class CliBadFile : public testing::TestWithParam<BadFile> {};
 
 TEST_P(CliBadFile, ExitsTwoWithOneMessageAndWritesNothing) {
