@@ -90,9 +90,14 @@ RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan) {
     // The balance sizes a process exchanger as it solves it, but a heater or cooler only gets
     // its duty: ask every exchanger for its area, shells and costs, as a host does before it
     // shows them.
+    // Only a balanced exchanger has the temperatures and duty its size follows from.
+    constexpr std::int32_t kBalanced = 3;
     for (std::size_t u = 0; u < plan.units.size(); ++u) {
-        if (plan.units[u].kind == UnitKind::Exchanger) {
-            state.units()[u]->calculate(kSizeChanged);
+        std::int32_t status = 0;
+        CNode* unit = state.units()[u];
+        if (plan.units[u].kind == UnitKind::Exchanger
+            && unit->getVariableAsLong("SpecStatus", status) != 0 && status == kBalanced) {
+            unit->calculate(kSizeChanged);
         }
     }
     return info;
