@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -110,33 +111,31 @@ ICNode* Mixer::clone(IFlowSheet* sheet) {
 
 // ---- branches --------------------------------------------------------------------------------
 
-int Mixer::connectInlet(CNode* node) {
-    if (node == nullptr) {
-        return 0;
-    }
-    addBranch(node);
-    return 1;
-}
+int Mixer::connectInlet(CNode* node) { return addBranch(node); }
 
 int Mixer::connectOutlet(CNode* node) {
     if (node == nullptr || getDownStreamNodeCount() > 0) {
         return 0;
     }
-    CNode::connectOutlet(node);
-    return 1;
+    // The link's own result: the object model refuses the mixer itself and a second link.
+    return CNode::connectOutlet(node);
 }
 
 void Mixer::addSplitBranch(StreamNode* node) { addBranch(node); }
 
-void Mixer::addBranch(CNode* node) {
+int Mixer::addBranch(CNode* node) {
     if (node == nullptr) {
-        return;
+        return 0;
     }
-    // An inlet is recorded as an outlet of the branch, as the branch's own base would.
-    node->CNode::connectOutlet(this);
+    // An inlet is recorded as an outlet of the branch, as the branch's own base would. A link
+    // the object model refuses (the mixer itself, or an inlet already linked) changes nothing.
+    if (node->CNode::connectOutlet(this) == 0) {
+        return 0;
+    }
     setInteger(pNumberIn, static_cast<std::int32_t>(getUpStreamNodeCount()) + 1);
     reSizeLocalVariables();
     afterBranchChange();
+    return 1;
 }
 
 void Mixer::removeSplitBranch(StreamNode* node) {
@@ -144,7 +143,10 @@ void Mixer::removeSplitBranch(StreamNode* node) {
         return;
     }
     if (CNode::disconnectOutlet(node) != 0 && pNumberIn != nullptr) {
-        setInteger(pNumberIn, pNumberIn->GetAsLong() - 1);
+        // The host may have written any 32-bit number: one less, but never below the smallest.
+        const std::int32_t number = pNumberIn->GetAsLong();
+        setInteger(pNumberIn,
+                   number > std::numeric_limits<std::int32_t>::min() ? number - 1 : number);
     }
     afterBranchChange();
 }

@@ -59,9 +59,11 @@ public:
     //! Completes the split-fraction and enthalpy balances; the code is not consulted.
     //! Returns 0.
     int calculate(ChangeWhat what) override;
-    //! Adds `node` as an inlet (addSplitBranch); returns 1, or 0 for a null node.
+    //! Adds `node` as an inlet (addSplitBranch); returns 1, or 0 for a null node or a link the
+    //! object model refuses (the mixer itself, an inlet already linked).
     int connectInlet(CNode* node) override;
-    //! Links the one outlet; a second outlet is refused with 0.
+    //! Links the one outlet; a second outlet, or a link the object model refuses (the mixer
+    //! itself), is refused with 0.
     int connectOutlet(CNode* node) override;
     ISplitter* getAssociatedSplitter() override;
     ICNode* clone(IFlowSheet* sheet) override;
@@ -82,7 +84,7 @@ public:
     int capacity() const { return nCapacity; }
 
 private:
-    void addBranch(CNode* node);
+    int addBranch(CNode* node);
     void afterBranchChange();
     void reSizeLocalVariables();
     void getInOutProperties();

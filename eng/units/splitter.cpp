@@ -117,26 +117,21 @@ int Splitter::connectInlet(CNode* node) {
     if (node == nullptr || getUpStreamNodeCount() > 0) {
         return 0;
     }
-    // Recorded as an outlet of the inlet node, as that node's own base would record it.
-    node->CNode::connectOutlet(this);
-    return 1;
+    // Recorded as an outlet of the inlet node, as that node's own base would record it; the
+    // link's own result, as the object model refuses the splitter itself.
+    return node->CNode::connectOutlet(this);
 }
 
-int Splitter::connectOutlet(CNode* node) {
-    if (node == nullptr) {
-        return 0;
-    }
-    addBranch(node);
-    return 1;
-}
+int Splitter::connectOutlet(CNode* node) { return addBranch(node); }
 
 void Splitter::addSplitBranch(StreamNode* node) { addBranch(node); }
 
-void Splitter::addBranch(CNode* node) {
-    if (node == nullptr) {
-        return;
+int Splitter::addBranch(CNode* node) {
+    // A link the object model refuses (the splitter itself, a branch already linked) changes
+    // nothing.
+    if (node == nullptr || CNode::connectOutlet(node) == 0) {
+        return 0;
     }
-    CNode::connectOutlet(node);
     writeNumberOut();
     reSizeLocalVariables();
     getInOutProperties();
@@ -145,6 +140,7 @@ void Splitter::addBranch(CNode* node) {
     if (nInTempStatus != 0) {
         henflow::writeCalculated(node, henflow::kTemperatureName, dInTemp);
     }
+    return 1;
 }
 
 void Splitter::removeSplitBranch(StreamNode* node) {

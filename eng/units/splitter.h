@@ -65,9 +65,11 @@ public:
     int getMassBalanceStatus() override;
     //! Completes the balances; returns the new "SpecStatus". The code is not consulted.
     int calculate(ChangeWhat what) override;
-    //! Links the one inlet; a second inlet is refused with 0.
+    //! Links the one inlet; a second inlet, or a link the object model refuses (the splitter
+    //! itself), is refused with 0.
     int connectInlet(CNode* node) override;
-    //! Adds `node` as an outlet (addSplitBranch); returns 1, or 0 for a null node.
+    //! Adds `node` as an outlet (addSplitBranch); returns 1, or 0 for a null node or a link the
+    //! object model refuses (the splitter itself, an outlet already linked).
     int connectOutlet(CNode* node) override;
     //! Fills "PercentSplitFraction" with each outlet's share of the inlet and
     //! "OutletStreamStatus" with the status codes of the outlets' fractions.
@@ -95,7 +97,7 @@ public:
     int capacity() const { return nCapacity; }
 
 private:
-    void addBranch(CNode* node);
+    int addBranch(CNode* node);
     int getInOutProperties();
     void completeHeatBalanceOut();
     void completeHeatBalanceIn();

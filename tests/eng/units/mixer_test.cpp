@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,45 @@ TEST_F(MixerTest, AddingTheSecondInletWithAnOutletCalculatesAtOnce) {
     EXPECT_EQ(mix->getUpStreamNodeCount(), 1);
     EXPECT_EQ(b->getDownStreamNodeCount(), 0);
     EXPECT_EQ(mix->connectInlet(nullptr), 0);
+}
+
+std::int32_t numberInOf(ICNode* node) {
+    std::int32_t n = -1;
+    node->getVariableAsLong("NumberIn", n);
+    return n;
+}
+
+TEST_F(MixerTest, RemovingABranchStopsAtTheSmallestNumberIn) {
+    // "NumberIn" is the host's to write; one less than the smallest 32-bit number is no number.
+    auto* mix = add(new Mixer("Mix", "ppMixer"));
+    StreamNode* a = segment("A");
+    StreamNode* b = segment("B");
+    mix->addSplitBranch(a);
+    mix->addSplitBranch(b);
+    constexpr std::int32_t kSmallest = std::numeric_limits<std::int32_t>::min();
+    ASSERT_EQ(mix->addVariable("NumberIn", kSmallest, kStatusSpecified, 0), kDone);
+    mix->removeSplitBranch(b);
+    EXPECT_EQ(mix->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(numberInOf(mix), kSmallest);
+    ASSERT_EQ(mix->addVariable("NumberIn", kSmallest + 1, kStatusSpecified, 0), kDone);
+    mix->removeSplitBranch(a);
+    EXPECT_EQ(numberInOf(mix), kSmallest);
+}
+
+TEST_F(MixerTest, RefusedLinksAnswerZeroAndChangeNothing) {
+    auto* mix = add(new Mixer("Mix", "ppMixer"));
+    StreamNode* a = segment("A");
+    ASSERT_EQ(mix->connectInlet(a), 1);
+    const std::int32_t numberIn = numberInOf(mix);
+    // The object model refuses a link of the mixer with itself and a second link to one inlet.
+    EXPECT_EQ(mix->connectOutlet(mix), 0);
+    EXPECT_EQ(mix->connectInlet(mix), 0);
+    EXPECT_EQ(mix->connectInlet(a), 0);
+    EXPECT_EQ(mix->getDownStreamNodeCount(), 0);
+    EXPECT_EQ(mix->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(numberInOf(mix), numberIn);
+    // The outlet is still free for a real one.
+    EXPECT_EQ(mix->connectOutlet(segment("Out")), 1);
 }
 
 TEST_F(MixerTest, WorkingArraysOnlyGrow) {

@@ -162,6 +162,22 @@ TEST_F(SplitterTest, OneInletManyOutlets) {
     EXPECT_EQ(branch[0]->getUpStreamNodeCount(), 0);
 }
 
+TEST_F(SplitterTest, RefusedLinksAnswerZeroAndChangeNothing) {
+    auto* splitter = add(new Splitter("Tee", "ppTee"));
+    StreamNode* b = segment("B");
+    ASSERT_EQ(splitter->connectOutlet(b), 1);
+    // The object model refuses a link of the splitter with itself and a second link to one
+    // outlet.
+    EXPECT_EQ(splitter->connectInlet(splitter), 0);
+    EXPECT_EQ(splitter->connectOutlet(splitter), 0);
+    EXPECT_EQ(splitter->connectOutlet(b), 0);
+    EXPECT_EQ(splitter->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(splitter->getDownStreamNodeCount(), 1);
+    EXPECT_EQ(splitter->getVariable("NumberOut")->GetAsLong(), 1);
+    // The inlet is still free for a real one.
+    EXPECT_EQ(splitter->connectInlet(segment("In")), 1);
+}
+
 TEST_F(SplitterTest, WorkingArraysOnlyGrow) {
     buildBranches(4);
     EXPECT_EQ(tee->capacity(), 4);
