@@ -59,6 +59,12 @@ public:
     CPItem* GetNextRelatedNode();
     short GetRelatedNodeCount(int code, void* reserved) const;
 
+    //! The engine object that owns this item (the node it carries), as the owner set it; null
+    //! for an item no node owns. Walks over relations turn an item back into its node through
+    //! it, by identity rather than by name.
+    void* GetOwnerNode() const { return ownerNode_; }
+    void SetOwnerNode(void* node) { ownerNode_ = node; }
+
     Navigable* FindChild(const char* name, int index) override;
     Navigable* CreateChild(const char* name) override;
     void ForEachChild(ForEachCallback callback, void* arg, short recurse) override;
@@ -75,4 +81,5 @@ private:
     std::vector<CPItem*> upstream_;
     const std::vector<CPItem*>* relationWalk_ = nullptr;
     std::size_t relationCursor_ = 0;
+    void* ownerNode_ = nullptr;
 };

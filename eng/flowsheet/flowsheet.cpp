@@ -61,22 +61,9 @@ bool FlowSheet::holds(CNode* node) const {
 }
 
 CNode* FlowSheet::nodeOwning(CPItem* item) const {
-    if (item == nullptr) {
-        return nullptr;
-    }
-    const char* name = item->_get_szName();
-    CNode* byName = asNode(static_cast<ICNode*>(pNodes->FindKeyString(name)));
-    if (byName == nullptr || byName->GetItem() == item) {
-        return byName;  // a node's key is its name: no node under it, no node of this item
-    }
-    // Another node answers to the same name: look for the exact one.
-    for (int i = 0; i < pNodes->Length(); ++i) {
-        CNode* node = asNode(static_cast<ICNode*>(pNodes->RetrieveIDX(i)));
-        if (node != nullptr && node->GetItem() == item) {
-            return node;
-        }
-    }
-    return nullptr;
+    // The item knows its node; whether this flowsheet holds it is checked by identity too.
+    CNode* node = item != nullptr ? static_cast<CNode*>(item->GetOwnerNode()) : nullptr;
+    return holds(node) ? node : nullptr;
 }
 
 void FlowSheet::addNode(ICNode* node) {

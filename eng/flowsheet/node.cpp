@@ -36,10 +36,15 @@ void copyBounded(const char* text, char* out, std::size_t size) {
 CNode::CNode(const char* name, const char* className) : pItem(new CPItem(name, className)) {
     henflow::attachThread();
     pItem->AddRef();
+    pItem->SetOwnerNode(this);
 }
 
 CNode::~CNode() {
     if (pItem != nullptr) {
+        // Another holder of the item must not reach this node through it any more.
+        if (pItem->GetOwnerNode() == this) {
+            pItem->SetOwnerNode(nullptr);
+        }
         pItem->Release();
     }
 }
@@ -302,7 +307,10 @@ ICNode* CNode::nodeOfItem(CPItem* item) {
     if (item == nullptr || pParent == nullptr) {
         return nullptr;
     }
-    return pParent->getNode(static_cast<const char*>(item->_get_szName()));
+    // The node that owns the item, by identity: a name may be shared by several nodes. Only a
+    // node of this node's own flowsheet is answered (one the flowsheet detached has none).
+    CNode* node = static_cast<CNode*>(item->GetOwnerNode());
+    return node != nullptr && node->pParent == pParent ? node : nullptr;
 }
 
 ICNode* CNode::getFirstUpStreamNode() {

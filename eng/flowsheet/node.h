@@ -175,7 +175,8 @@ protected:
     //! Sets the status and notifies the parent if asked; returns 1.
     hresult finishWrite(CPValue* value, char status, short notify);
 
-    //! Turns a related item into the node the parent flowsheet knows under its name.
+    //! Turns a related item into the node that owns it, when that node belongs to the same
+    //! flowsheet as this one; null otherwise.
     ICNode* nodeOfItem(CPItem* item);
 
     CPItem* pItem = nullptr;

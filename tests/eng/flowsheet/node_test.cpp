@@ -236,6 +236,40 @@ TEST_F(NodeWalkTest, DisconnectBothWays) {
     EXPECT_EQ(b->getFirstDownStreamNode(), a);
 }
 
+// A walk answers the node linked, whatever names other nodes carry: with a shared name the
+// first node of that name is not the neighbour, and a node that left the flowsheet, or one of
+// another flowsheet, is no neighbour of this flowsheet's walks even when a node here carries
+// its name.
+TEST(NodeWalkIdentityTest, WalksAnswerTheLinkedNodeNotOneOfItsName) {
+    FlowSheet sheet;
+    FlowSheet other;
+    auto* first = new CNode("x", "A");
+    auto* linked = new CNode("x", "B");
+    auto* from = new CNode("from", "C");
+    auto* namesake = new CNode("far", "D");
+    auto* far = new CNode("far", "E");
+    for (CNode* node : {first, linked, from, namesake}) {
+        sheet.addNode(node);
+    }
+    other.addNode(far);
+    ASSERT_EQ(from->connectOutlet(linked), 1);
+    ASSERT_EQ(from->connectOutlet(far), 1);
+    ASSERT_EQ(sheet.getNode("x"), first);
+
+    EXPECT_EQ(from->getFirstDownStreamNode(), linked);
+    EXPECT_EQ(from->getNextDownStreamNode(), nullptr);  // "far" is in the other flowsheet
+    EXPECT_EQ(from->getIthDownStreamNode(0), linked);
+    EXPECT_EQ(linked->getFirstUpStreamNode(), from);
+    EXPECT_EQ(first->getFirstUpStreamNode(), nullptr);
+
+    // Detached, the neighbour is no longer answered, though "x" still names a node here.
+    sheet.detachNode(linked);
+    EXPECT_EQ(from->getFirstDownStreamNode(), nullptr);
+    delete linked;  // its item unlinks itself
+    EXPECT_EQ(from->getDownStreamNodeCount(), 1);
+    from->disconnectOutlet(far);
+}
+
 TEST(NodeWithoutParentTest, WalksAreEmptyButCountsReportRelations) {
     CNode a("a", "X"), b("b", "Y");
     ASSERT_EQ(a.connectOutlet(&b), 1);

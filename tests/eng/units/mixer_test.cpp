@@ -203,6 +203,26 @@ std::int32_t numberInOf(ICNode* node) {
     return n;
 }
 
+TEST_F(MixerTest, BalanceReadsTheLinkedInletsNotNodesOfTheirNames) {
+    // Two unconnected segments carry the inlets' names and other shares; the balance reads and
+    // writes only the nodes linked to the mixer.
+    StreamNode* decoyA = segment("A");
+    StreamNode* decoyOut = segment("Out");
+    give(decoyA, "SplitFraction", 0.9, kStatusSpecified);
+    auto* mix = add(new Mixer("Mix", "ppMixer"));
+    StreamNode* a = segment("A");
+    StreamNode* b = segment("B");
+    StreamNode* out = segment("Out");
+    give(a, "SplitFraction", 0.25, kStatusSpecified);
+    give(b, "SplitFraction", 0.5, kStatusSpecified);
+    ASSERT_EQ(mix->connectOutlet(out), 1);
+    mix->addSplitBranch(a);
+    mix->addSplitBranch(b);
+    EXPECT_NEAR(out->getSplitFraction(), 0.75, 1e-15);
+    EXPECT_EQ(statusOf(out, "SplitFraction"), kStatusCalculated);
+    EXPECT_EQ(statusOf(decoyOut, "SplitFraction"), kStatusUnknown);
+}
+
 TEST_F(MixerTest, RemovingABranchStopsAtTheSmallestNumberIn) {
     // "NumberIn" is the host's to write; one less than the smallest 32-bit number is no number.
     auto* mix = add(new Mixer("Mix", "ppMixer"));
