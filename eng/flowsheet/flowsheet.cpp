@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kFingerPrintName = "DNAFingerPrint";
 constexpr const char* kDefaultNamePrefix = "Node";
+constexpr const char* kSplitterView = "ppTee";
 //! Size of the array handed out by getDefaultNodeName ("Node" and up to ten digits fit).
 constexpr std::size_t kDefaultNameBytes = 20;
 
@@ -200,7 +201,10 @@ CPList* FlowSheet::getAllNodesOfType(const char* className) {
 }
 
 unsigned int FlowSheet::getDNAFingerPrint(const char* name) {
-    CPItem* item = pCase->GetItemByName(name, 0);
+    // The node getNode answers for the name, so that every lookup by name agrees (the case
+    // keeps its items in another order than the dictionary once names are shared).
+    CNode* node = asNode(getNode(name));
+    CPItem* item = node != nullptr ? node->GetItem() : nullptr;
     CPValue* value = item != nullptr ? item->GetVariable(kFingerPrintName) : nullptr;
     return value != nullptr ? static_cast<unsigned int>(value->GetAsLong())
                             : henflow::kNoFingerPrint;
@@ -222,28 +226,65 @@ unsigned int FlowSheet::getAllDNAFingerPrints(unsigned int*& out) {
 
 // ---- connections -----------------------------------------------------------------------------
 
+namespace {
+
+bool sameClass(CNode* a, CNode* b) {
+    const char* aClass = a->getClassName();
+    const char* bClass = b->getClassName();
+    return aClass != nullptr && bClass != nullptr && std::strcmp(aClass, bClass) == 0;
+}
+
+//! A splitter's outlet rule takes any branch, and its connectOutlet at once gives the new
+//! branch the inlet's temperature and counts it.
+bool isSplitter(CNode* node) {
+    void* view = nullptr;
+    return node->QueryInterface(kSplitterView, &view) == henflow::kDone && view != nullptr;
+}
+
+}  // namespace
+
 int FlowSheet::connectUnlessSameClass(CNode* from, CNode* to) {
-    if (from == nullptr || to == nullptr) {
-        return 0;
-    }
-    const char* fromClass = from->getClassName();
-    const char* toClass = to->getClassName();
-    if (fromClass != nullptr && toClass != nullptr && std::strcmp(fromClass, toClass) == 0) {
+    if (from == nullptr || to == nullptr || sameClass(from, to)) {
         return 0;  // nodes of one class are never connected to each other
     }
     return from->connectOutlet(to);
 }
 
+int FlowSheet::connectBothEnds(CNode* from, CNode* to) {
+    if (from == nullptr || to == nullptr || sameClass(from, to)) {
+        return 0;
+    }
+    // Both rules are applied as the nodes' own connect operations apply them, each to the
+    // graph without the new link: the first makes the link, which is taken back (the bare
+    // relation only) for the second to decide and make it again. The rule that may refuse
+    // goes first, so that a refusal leaves no trace: a splitter's outlet rule never refuses
+    // (its connectOutlet writes the branch's temperature), so the downstream node decides
+    // first there; everywhere else the upstream node does (a mixer's inlet rule, which never
+    // refuses, counts the inlet and may recalculate).
+    const short inletsBefore = to->getUpStreamNodeCount();
+    const bool inletFirst = isSplitter(from);
+    if ((inletFirst ? to->connectInlet(from) : from->connectOutlet(to)) == 0) {
+        return 0;
+    }
+    from->CNode::disconnectOutlet(to);
+    const int second = inletFirst ? from->connectOutlet(to) : to->connectInlet(from);
+    // Answered by what the object model holds: some rules answer 1 whatever the link did.
+    return second != 0 && to->getUpStreamNodeCount() == inletsBefore + 1 ? 1 : 0;
+}
+
 int FlowSheet::connectNodes(const char* from, const char* to) {
-    return connectUnlessSameClass(asNode(getNode(from)), asNode(getNode(to)));
+    return connectBothEnds(asNode(getNode(from)), asNode(getNode(to)));
 }
 
 int FlowSheet::connectNodes(ICNode* from, ICNode* to) {
-    if (from == nullptr || to == nullptr) {
+    // Exactly the nodes passed, also when another node shares a name; both must be this
+    // flowsheet's.
+    CNode* source = asNode(from);
+    CNode* target = asNode(to);
+    if (!holds(source) || !holds(target)) {
         return 0;
     }
-    return connectNodes(static_cast<const char*>(from->getName()),
-                        static_cast<const char*>(to->getName()));
+    return connectBothEnds(source, target);
 }
 
 int FlowSheet::disconnectNodes(const char* from, const char* to) {
@@ -256,11 +297,12 @@ int FlowSheet::disconnectNodes(const char* from, const char* to) {
 }
 
 int FlowSheet::disconnectNodes(ICNode* from, ICNode* to) {
-    if (from == nullptr || to == nullptr) {
+    CNode* source = asNode(from);
+    CNode* target = asNode(to);
+    if (!holds(source) || !holds(target)) {
         return 0;
     }
-    return disconnectNodes(static_cast<const char*>(from->getName()),
-                           static_cast<const char*>(to->getName()));
+    return source->disconnectOutlet(target);
 }
 
 void FlowSheet::renameNode(ICNode* node, const char* newName) {

@@ -105,7 +105,11 @@ private:
     //! neighbours that are nodes of this flowsheet are disconnected and appended there in order.
     void disconnectAll(CNode* node, CPList* down, CPList* up);
     //! Connects `from` to `to` unless both are of one class; the result of connectOutlet.
+    //! Restores the links of a renamed node.
     int connectUnlessSameClass(CNode* from, CNode* to);
+    //! Connects `from` to `to` unless both are of one class, when the outlet rule of `from`
+    //! and the inlet rule of `to` both accept; 1 when the link was made, else 0.
+    int connectBothEnds(CNode* from, CNode* to);
     //! Every node in dictionary order, with its name.
     std::vector<HeldNode> heldNodes() const;
     //! True when `held` is still in the dictionary (a call into a node may have removed it).

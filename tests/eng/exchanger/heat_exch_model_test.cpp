@@ -272,12 +272,13 @@ TEST(HeatExchConnections, InletAndOutletBySide) {
 }
 
 TEST(HeatExchConnections, InletOfTheOtherSideIsTakenFromTheSecondPlace) {
-    // Two inlets linked behind the exchanger's back (through the flowsheet, which does not ask
-    // the exchanger), both cold: the second is returned for the hot side whatever its side.
+    // Two inlets linked behind the exchanger's back (by the segments' node base, which does
+    // not ask the exchanger), both cold: the second is returned for the hot side whatever its
+    // side.
     Rig rig;
     StreamNode* cold2 = rig.segment("ci2", &rig.cold);
-    ASSERT_EQ(rig.sheet.connectNodes(rig.ci, rig.hx), 1);
-    ASSERT_EQ(rig.sheet.connectNodes(cold2, rig.hx), 1);
+    ASSERT_EQ(rig.ci->CNode::connectOutlet(rig.hx), 1);
+    ASSERT_EQ(cold2->CNode::connectOutlet(rig.hx), 1);
     EXPECT_EQ(rig.hx->getInlet(Cold), rig.ci);
     EXPECT_EQ(rig.hx->getInlet(Hot), cold2);
 }
@@ -757,7 +758,7 @@ TEST(HeatExchProperties, PushStopsAtTheFirstRefusal) {
 }
 
 TEST(HeatExchProperties, NeighboursWithoutAStreamViewAreIgnored) {
-    // The flowsheet links nodes without asking the exchanger, so its neighbours may be plain
+    // The node base links nodes without asking the exchanger, so its neighbours may be plain
     // nodes or segments of the other stream kind. Nothing may be read from them, and no
     // query may fail on them.
     Rig rig;
@@ -766,8 +767,8 @@ TEST(HeatExchProperties, NeighboursWithoutAStreamViewAreIgnored) {
     rig.sheet.addNode(dvNode);
     auto* plain = new CNode("plain", "Tarvo_Base_Node");
     rig.sheet.addNode(plain);
-    ASSERT_EQ(rig.sheet.connectNodes(dvNode, rig.hx), 1);
-    ASSERT_EQ(rig.sheet.connectNodes(plain, rig.hx), 1);
+    ASSERT_EQ(dvNode->CNode::connectOutlet(rig.hx), 1);
+    ASSERT_EQ(plain->connectOutlet(rig.hx), 1);
     ASSERT_EQ(plain->connectInlet(rig.hx), 1);  // the node base takes any neighbour
     dvNode->addVariable("Temperature", 80.0, kStatusSpecified, 0);
 

@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "eng/exchanger/heat_exch.h"
 #include "eng/flowsheet/flowsheet.h"
 #include "eng/flowsheet/node.h"
+#include "eng/units/mixer.h"
+#include "eng/units/splitter.h"
+#include "eng/units/stream_end.h"
+#include "eng/units/stream_node.h"
+#include "eng/units/stream_start.h"
+#include "platform/host/reference_stream.h"
 
 namespace {
 
@@ -131,6 +138,140 @@ TEST(FlowSheetTest, ConnectRefusesSameClass) {
     EXPECT_EQ(sheet.disconnectNodes("s1", "hx"), 1);
     EXPECT_EQ(sheet.disconnectNodes("s1", "hx"), 0);
     EXPECT_EQ(sheet.disconnectNodes("s1", "missing"), 0);
+}
+
+// The overloads taking nodes act on exactly those nodes, with the class test, also when
+// another node shares a name; a node of another flowsheet is not linked. The overloads taking
+// names go by name.
+TEST(FlowSheetTest, PointerOverloadsActOnTheNodesPassed) {
+    FlowSheet sheet;
+    FlowSheet other;
+    CNode* first = add(sheet, "x", "A");
+    CNode* second = add(sheet, "x", "B");
+    CNode* from = add(sheet, "from", "C");
+    CNode* sameClass = add(sheet, "y", "C");
+    CNode* namesake = add(sheet, "far", "D");
+    CNode* far = add(other, "far", "E");
+
+    EXPECT_EQ(sheet.connectNodes(from, second), 1);
+    EXPECT_EQ(second->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(first->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(sheet.connectNodes(from, far), 0);
+    EXPECT_EQ(far->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(namesake->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(sheet.connectNodes(from, sameClass), 0);
+    EXPECT_EQ(sheet.connectNodes(nullptr, second), 0);
+
+    EXPECT_EQ(sheet.connectNodes("from", "x"), 1);  // by name: the first node called "x"
+    EXPECT_EQ(first->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(sheet.disconnectNodes(from, second), 1);
+    EXPECT_EQ(second->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(first->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(sheet.disconnectNodes(from, second), 0);  // nothing left to unlink
+    ASSERT_EQ(from->connectOutlet(far), 1);             // below the flowsheet
+    EXPECT_EQ(sheet.disconnectNodes(from, far), 0);
+    EXPECT_EQ(far->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(sheet.disconnectNodes("from", "x"), 1);
+    EXPECT_EQ(first->getUpStreamNodeCount(), 0);
+    from->disconnectOutlet(far);
+}
+
+// After renames onto one name, every lookup by that name answers the same node.
+TEST(FlowSheetTest, LookupsByASharedNameAgree) {
+    FlowSheet sheet;
+    CNode* a = add(sheet, "a");
+    CNode* b = add(sheet, "b");
+    sheet.renameNode(b, "x");
+    sheet.renameNode(a, "x");
+    ASSERT_EQ(sheet.getNode("x"), b);
+    EXPECT_EQ(sheet.getDNAFingerPrint("x"), b->getDNAFingerPrint());
+    EXPECT_NE(a->getDNAFingerPrint(), b->getDNAFingerPrint());
+    EXPECT_EQ(sheet.getDNAFingerPrint("missing"), henflow::kNoFingerPrint);
+    sheet.deleteNode("x");
+    EXPECT_EQ(sheet.getNode("x"), a);
+    EXPECT_EQ(sheet.getDNAFingerPrint("x"), a->getDNAFingerPrint());
+}
+
+// A connection made through the flowsheet satisfies the rules of both ends: the upstream node's
+// outlet rule and the downstream node's inlet rule, each as the node's own connect operation
+// applies it. A refused connection answers 0 and leaves no link and no count behind.
+class ConnectRulesTest : public testing::Test {
+protected:
+    template <class T>
+    T* add(T* node) {
+        sheet.addNode(node);
+        return node;
+    }
+    StreamNode* segment(const char* name, henflow::ReferenceStream* stream) {
+        return add(new StreamNode(name, henflow::kStreamNodeView, stream));
+    }
+    static std::int32_t integer(ICNode* node, const char* name) {
+        std::int32_t n = -1;
+        node->getVariableAsLong(name, n);
+        return n;
+    }
+
+    henflow::ReferenceStream hot =
+        henflow::ReferenceStream::linear("H1", henflow::StreamSide::Hot, 150, 50, 2);
+    henflow::ReferenceStream cold =
+        henflow::ReferenceStream::linear("C1", henflow::StreamSide::Cold, 20, 120, 1.5);
+    FlowSheet sheet;
+};
+
+TEST_F(ConnectRulesTest, TheDownstreamNodesInletRuleApplies) {
+    // A stream start takes no inlet.
+    auto* start = add(new StreamStart("Start", henflow::kStartClass, &hot));
+    StreamNode* h0 = segment("H0", &hot);
+    EXPECT_EQ(sheet.connectNodes(h0, start), 0);
+    EXPECT_EQ(start->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(h0->getDownStreamNodeCount(), 0);
+
+    // An exchanger takes one hot and one cold inlet.
+    auto* hx = add(new HeatExch("E1", "htHeatExchanger"));
+    StreamNode* c1 = segment("C1a", &cold);
+    StreamNode* c2 = segment("C1b", &cold);
+    StreamNode* h1 = segment("H1a", &hot);
+    EXPECT_EQ(sheet.connectNodes(c1, hx), 1);
+    EXPECT_EQ(sheet.connectNodes(c2, hx), 0);  // a second cold inlet
+    EXPECT_EQ(c2->getDownStreamNodeCount(), 0);
+    EXPECT_EQ(sheet.connectNodes("H1a", "E1"), 1);
+    EXPECT_EQ(hx->getInlet(Hot), h1);
+    EXPECT_EQ(hx->getInlet(Cold), c1);
+
+    // A splitter's branch must be a node that takes it as inlet: the exchanger does not (no
+    // stream view), and the splitter counts no branch for the refused link.
+    auto* tee = add(new Splitter("Tee", "ppTee"));
+    StreamNode* feed = segment("Feed", &hot);
+    feed->addVariable("Temperature", 140.0, henflow::kStatusSpecified, 0);
+    ASSERT_EQ(sheet.connectNodes(feed, tee), 1);
+    EXPECT_EQ(sheet.connectNodes(tee, hx), 0);
+    EXPECT_EQ(tee->getDownStreamNodeCount(), 0);
+    EXPECT_EQ(integer(tee, "NumberOut"), 0);
+    EXPECT_EQ(hx->getVariable("Temperature"), nullptr);
+    StreamNode* branch = segment("Branch", &hot);
+    EXPECT_EQ(sheet.connectNodes(tee, branch), 1);
+    EXPECT_EQ(integer(tee, "NumberOut"), 1);
+    EXPECT_EQ(branch->getTemperature(), 140.0);  // the splitter's own outlet rule ran
+}
+
+TEST_F(ConnectRulesTest, TheUpstreamNodesOutletRuleApplies) {
+    // A stream end gives no outlet; the mixer counts no inlet for the refused link.
+    auto* mix = add(new Mixer("Mix", "ppMixer"));
+    auto* end = add(new StreamEnd("End", henflow::kEndClass, &hot));
+    const std::int32_t numberIn = integer(mix, "NumberIn");
+    EXPECT_EQ(sheet.connectNodes(end, mix), 0);
+    EXPECT_EQ(mix->getUpStreamNodeCount(), 0);
+    EXPECT_EQ(integer(mix, "NumberIn"), numberIn);
+    // A mixer has one outlet.
+    EXPECT_EQ(sheet.connectNodes(mix, segment("Out", &hot)), 1);
+    EXPECT_EQ(sheet.connectNodes(mix, segment("Out2", &hot)), 0);
+    // An inlet made through the flowsheet is counted by the mixer's own inlet rule.
+    EXPECT_EQ(sheet.connectNodes(segment("In", &hot), mix), 1);
+    EXPECT_EQ(mix->getUpStreamNodeCount(), 1);
+    EXPECT_EQ(integer(mix, "NumberIn"), 2);  // the upstream count plus one
+    // A second link between the same two nodes is refused.
+    EXPECT_EQ(sheet.connectNodes("In", "Mix"), 0);
+    EXPECT_EQ(mix->getUpStreamNodeCount(), 1);
 }
 
 TEST(FlowSheetTest, RenameKeepsOnlyCrossClassConnections) {

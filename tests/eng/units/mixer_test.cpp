@@ -257,9 +257,16 @@ TEST_F(MixerTest, RefusedLinksAnswerZeroAndChangeNothing) {
 }
 
 TEST_F(MixerTest, WorkingArraysOnlyGrow) {
+    auto* mix = add(new Mixer("Mix", "ppMixer"));
+    for (int i = 0; i < 5; ++i) {
+        // Linked from the branch's side by its node base, which does not ask the mixer.
+        ASSERT_EQ(segment("In" + std::to_string(i))->connectOutlet(mix), 1);
+    }
+    EXPECT_EQ(mix->capacity(), 1);
+    mix->calculate(0);
+    EXPECT_EQ(mix->capacity(), 5);
+    // Through the flowsheet the mixer's own inlet rule runs, which sizes the arrays at once.
     buildBranches(5, /*withEnds=*/false);
-    EXPECT_EQ(mixer->capacity(), 1);  // inlets linked from the branches' side
-    mixer->calculate(0);
     EXPECT_EQ(mixer->capacity(), 5);
     for (int i = 0; i < 3; ++i) {
         mixer->removeSplitBranch(branch[i]);
