@@ -5,7 +5,8 @@ The hot outlet temperature of exchanger E1 (H1 against C1) is moved from just ab
 minimum approach upwards.  A higher outlet recovers less heat in E1, so the heater HU and the
 cooler CU take more duty; E1 itself gets a larger temperature difference and needs less area
 per unit of duty.  For each point the network is designed again with henflow.run, and the total
-area and the annualised capital cost of the network are plotted against the temperature.
+area, the annualised capital cost and the hot utility of the network are plotted against the
+temperature.
 
     cmake -S . -B build -G Ninja && ninja -C build
     PYTHONPATH=build/python /usr/bin/python3 examples/sweep.py            # writes sweep.svg
@@ -74,14 +75,17 @@ def main(argv=None):
     for row in zip(temperatures, area, cost, hot_utility):
         print(f"{row[0]:12.2f} {row[1]:12.2f} {row[2]:16.6g} {row[3]:12.2f}")
 
-    fig, (top, bottom) = plt.subplots(2, 1, sharex=True, figsize=(7, 6))
+    fig, (top, middle, bottom) = plt.subplots(3, 1, sharex=True, figsize=(7, 8))
     top.plot(temperatures, area, marker="o", markersize=3)
     top.set_ylabel("total area [m²]")
-    top.grid(True, alpha=0.3)
-    bottom.plot(temperatures, cost, marker="o", markersize=3, color="tab:red")
-    bottom.set_ylabel("annualised capital cost\n[currency per second]")
+    middle.plot(temperatures, cost, marker="o", markersize=3, color="tab:red")
+    middle.set_ylabel("annualised capital cost\n[currency per second]")
+    # The other side of the trade-off: the heat E1 no longer recovers comes from the heater.
+    bottom.plot(temperatures, hot_utility, marker="o", markersize=3, color="tab:orange")
+    bottom.set_ylabel("hot utility [kW]")
     bottom.set_xlabel(f"hot outlet temperature of {args.exchanger} [°C]")
-    bottom.grid(True, alpha=0.3)
+    for axes in (top, middle, bottom):
+        axes.grid(True, alpha=0.3)
     fig.suptitle(f"{pathlib.Path(args.case).stem}: sweep of {args.exchanger}'s hot outlet")
     fig.tight_layout()
     fig.savefig(args.out, format="svg")

@@ -12,11 +12,14 @@ sys.path.insert(0, str(SOURCE_DIR / "examples"))
 import sweep  # noqa: E402
 
 
-def test_sweep_moves_duty_to_the_heater_and_writes_an_svg(tmp_path, capsys):
+def test_sweep_trades_area_for_utility_and_writes_an_svg(tmp_path, capsys):
     with open(EXAMPLES / "four-stream.json") as f:
         case = json.load(f)
     rows = sweep.sweep(case, "E1", [85.0, 100.0, 115.0])
-    hot_utility = rows[:, 2]
+    area, cost, hot_utility = rows.T
+    # A higher outlet gives E1 a larger temperature difference: less area, less capital.
+    assert all(math.isfinite(v) for v in list(area) + list(cost))
+    assert area[0] > area[1] > area[2] and cost[0] > cost[2]
     # Every kelvin E1's hot outlet rises takes 2 kW (H1's cp) from E1 and gives it to the heater.
     assert not any(math.isnan(v) for v in hot_utility)
     assert list(hot_utility[1:] - hot_utility[:-1]) == pytest.approx([2.0 * 15.0] * 2, rel=1e-12)
