@@ -16,22 +16,27 @@ std::optional<double> finiteOrNothing(double value) {
 }  // namespace
 
 std::optional<double> counterCurrentArea(double duty, double product) {
-    if (!std::isfinite(duty) || !std::isfinite(product) || product == 0.0) {
+    if (!std::isfinite(duty) || !std::isfinite(product)) {
         return std::nullopt;
     }
     if (duty == 0.0) {
         return 0.0;
     }
+    if (product == 0.0) {
+        return std::nullopt;
+    }
     return finiteOrNothing(duty / product);
 }
 
 std::optional<double> shellAndTubeArea(double duty, double ft, double product) {
-    if (!std::isfinite(duty) || !std::isfinite(ft) || !std::isfinite(product) || ft == 0.0
-        || product == 0.0) {
+    if (!std::isfinite(duty) || !std::isfinite(ft) || !std::isfinite(product)) {
         return std::nullopt;
     }
     if (!(std::fabs(duty) > kNegligibleDuty)) {
         return 0.0;
+    }
+    if (ft == 0.0 || product == 0.0) {
+        return std::nullopt;
     }
     return finiteOrNothing(duty / ft / product);
 }

@@ -20,12 +20,13 @@ constexpr double kNegligibleDuty = 1e-8;
 constexpr double kDefaultAreaPerShell = 500.0;
 
 //! Area of a counter-current exchanger: A = Q / (U·ΔT_m); 0 for Q = 0 exactly.
-//! No value when U·ΔT_m is 0 (no heat flows per unit area: no area can carry the duty), an
-//! argument is not finite, or the quotient overflows.
+//! No value when U·ΔT_m is 0 for a non-zero duty (no heat flows per unit area: no area can
+//! carry the duty), an argument is not finite, or the quotient overflows.
 std::optional<double> counterCurrentArea(double duty, double product);
 
 //! Area of a shell-and-tube exchanger: A = Q / F_t / (U·ΔT_m); 0 for |Q| ≤ 1e-8.
-//! No value when F_t or U·ΔT_m is 0, an argument is not finite, or the quotient overflows.
+//! No value when F_t or U·ΔT_m is 0 for a larger duty, an argument is not finite, or the
+//! quotient overflows.
 std::optional<double> shellAndTubeArea(double duty, double ft, double product);
 
 //! Shells in parallel and in total when no shell may exceed the area m:

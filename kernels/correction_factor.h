@@ -58,10 +58,12 @@ struct ShellSearch {
 //! - isothermal hot side (|T_h,in − T_h,out| ≤ 1e-4): R taken as −1, N = 0, Ft = 1;
 //! - hot and cold inlets within 1e-4: P taken as −1, N = −1, Ft = 1;
 //! - R ≤ 1e-8 (isothermal cold side): N = 0, Ft = 1;
-//! - crossing temperatures, P ≥ 1 (hot outlet at or below the cold inlet) or 1 − R·P ≤ 0 (cold
-//!   outlet at or above the hot inlet): no train of shells reaches them: N = 0 and Ft = 0;
-//! - (1 − R·P)/(1 − P) ≤ 1e-8 short of a cross, or a limit P1max whose logarithm is not
-//!   positive (ftMin far below the fit's range): N = 0, and Ft = 1 without atLeastOne;
+//! - otherwise crossing temperatures, P ≥ 1 (hot outlet at or below the cold inlet) or
+//!   1 − R·P ≤ 0 (cold outlet at or above the hot inlet): no train of shells reaches them:
+//!   N = 0 and Ft = 0;
+//! - (1 − R·P)/(1 − P) ≤ 1e-8 short of a cross, or a limit P1max at or beyond 1 or 1/R, or
+//!   with (1 − R·P1max)/(1 − P1max) ≤ 1e-8 (ftMin far below the fit's range): N = 0, and
+//!   Ft = 1 without atLeastOne;
 //! - a per-shell effectiveness at or beyond the one-shell limit (possible only with atLeastOne
 //!   and N raised to 1, or with ftMin below the fit's range): Ft = 0, the limit Ft takes there.
 //! The at-least-one flag then raises every N below 1 to 1, the crossings' included.

@@ -29,9 +29,10 @@ TEST(AreaForDuty, DividesDutyByCorrectedProduct) {
 TEST(AreaForDuty, NoAreaWhereNoHeatFlowsPerUnitArea) {
     EXPECT_FALSE(shellAndTubeArea(1000, 0.8, 0));
     EXPECT_FALSE(shellAndTubeArea(1000, 0, 10));
-    EXPECT_FALSE(shellAndTubeArea(0, 0, 10)) << "an Ft of 0 gives no area even for no duty";
     EXPECT_FALSE(counterCurrentArea(1000, 0));
-    EXPECT_FALSE(counterCurrentArea(0, 0));
+    // No duty needs no area, whatever the divisors.
+    EXPECT_EQ(shellAndTubeArea(0, 0, 0), 0);
+    EXPECT_EQ(counterCurrentArea(0, 0), 0);
     EXPECT_FALSE(shellAndTubeArea(kNaN, 0.8, 10));
     EXPECT_FALSE(shellAndTubeArea(1000, kInf, 10));
     EXPECT_FALSE(counterCurrentArea(1e300, 1e-300)) << "overflow";
