@@ -344,8 +344,8 @@ private:
 //! Temperatures in any one unit: hot outlet, hot inlet, cold inlet, cold outlet. `atLeastOne`
 //! non-zero raises a number of shells below 1 to 1; `roundUp` non-zero rounds the number up to
 //! a whole number before Ft is evaluated. Crossing temperatures (the hot outlet at or below the
-//! cold inlet, or the cold outlet at or above the hot inlet) give Ft = 0 and 0 shells (1 with
-//! `atLeastOne`). Arguments that are not finite leave `ft` and `shells` unchanged.
+//! cold inlet, or the cold outlet at or above the hot inlet), with both sides changing, give
+//! Ft = 0 and 0 shells (1 with `atLeastOne`). Arguments that are not finite leave `ft` and `shells` unchanged.
 HENFLOW_API void g_CalculateFFactorAndShells(double hotOut, double hotIn, double coldIn,
                                              double coldOut, double ftMin, double& ft,
                                              double& shells, int atLeastOne, int roundUp);
