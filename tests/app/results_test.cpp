@@ -245,3 +245,21 @@ TEST(CalculationLoop, ListingOrderDoesNotChangeTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// The full example of docs/case-format.md is a case that runs.
+TEST(CaseFormatDocument, FullExampleRunsBalanced) {
+    const std::string text = readText(sourcePath("docs/case-format.md"));
+    const std::size_t begin = text.find("```json\n");
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = text.find("```", begin + 8);
+    const json doc = json::parse(text.substr(begin + 8, end - begin - 8));
+    const json result = runCase(doc, "docs/case-format.md");
+    for (const json& x : result.at("exchangers")) {
+        EXPECT_EQ(x.at("status"), 3) << x.at("name");
+    }
+    EXPECT_EQ(exchanger(result, "E2").at("shells_in_series"), 2.0);
+}
+
+}  // namespace
