@@ -44,7 +44,9 @@ public:
     void Set(const char* text);
     void SetBool(bool value);
 
-    int GetType() const { return nType; }
+    //! The datum's type; a value holding sub-values is a vector (kCPTypeVector) whatever datum
+    //! it was last given, and is stored and copied as its sub-values.
+    int GetType() const { return pclValues.empty() ? nType : kCPTypeVector; }
     double GetAsDouble() const;
     std::int32_t GetAsLong() const;
     bool GetAsBool() const;

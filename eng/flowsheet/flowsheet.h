@@ -89,6 +89,13 @@ public:
     int disconnectNodes(ICNode* from, ICNode* to);
     int disconnectNodes(const char* from, const char* to);
 
+    //! The flowsheet record: every node's class name, name, host stream name (stream classes)
+    //! and node record (io/flowsheet_records.cpp). Non-zero for success.
+    unsigned char Store(ITarvoBinaryFile* file);
+    //! Adds the nodes of a flowsheet record to this flowsheet, unconnected. On failure the
+    //! flowsheet is left as it was before the call.
+    unsigned char Recall(ITarvoBinaryFile* file);
+
 private:
     //! A node remembered with the name it was held under, for walks that call into nodes.
     struct HeldNode {

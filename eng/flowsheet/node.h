@@ -161,6 +161,10 @@ public:
     //! Text read into a string of any length.
     hresult getVariableText(const char* name, std::string& out);
 
+    //! The node record: the item record and the locked flag (io/flowsheet_records.cpp).
+    unsigned char Store(ITarvoBinaryFile* file);
+    unsigned char Recall(ITarvoBinaryFile* file);
+
     static void itLockUnlockNode(void* node, void* flag);
     static void itLockUnlockValue(void* object, void* flag);
 

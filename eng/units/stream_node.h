@@ -84,6 +84,11 @@ public:
                double splitFraction, double temperature);
     ~StreamNode() override;
 
+    //! The stream node's own record, one empty block (io/flowsheet_records.cpp). The flowsheet
+    //! record does not use it.
+    unsigned char Store(ITarvoBinaryFile* file);
+    unsigned char Recall(ITarvoBinaryFile* file);
+
     StreamNode(const StreamNode&) = delete;
     StreamNode& operator=(const StreamNode&) = delete;
 
