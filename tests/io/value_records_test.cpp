@@ -11,44 +11,15 @@
 #include "io/value_records.h"
 #include "platform/memory_file.h"
 #include "platform/object_model.h"
-#include "tests/io/record_writer.h"
+#include "tests/io/record_support.h"
 
 namespace {
 
 using henflow::RecordFault;
+using henflow::test::expectSameValue;
 using henflow::test::RecordWriter;
 
 constexpr std::int32_t kVector = 0x8000;
-
-//! Same type, datum, statuses and sub-values (with their names), recursively.
-void expectSameValue(const CPValue& a, const CPValue& b) {
-    EXPECT_EQ(a.GetType(), b.GetType());
-    EXPECT_EQ(a._get_nDefStatus(), b._get_nDefStatus());
-    EXPECT_EQ(a._get_nLockStatus(), b._get_nLockStatus());
-    switch (a.GetType()) {
-        case kCPTypeBool:
-            EXPECT_EQ(a.GetAsBool(), b.GetAsBool());
-            break;
-        case kCPTypeLong:
-            EXPECT_EQ(a.GetAsLong(), b.GetAsLong());
-            break;
-        case kCPTypeDouble:
-            EXPECT_EQ(a.GetAsDouble(), b.GetAsDouble());
-            break;
-        case kCPTypeText:
-            EXPECT_STREQ(a.GetBuffer(), b.GetBuffer());
-            break;
-        default:
-            break;
-    }
-    ASSERT_EQ(a.GetSubvalueCount(), b.GetSubvalueCount());
-    for (int i = 0; i < a.GetSubvalueCount(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_STREQ(a.GetSubvalueByIndex(i)->_get_szName(),
-                     b.GetSubvalueByIndex(i)->_get_szName());
-        expectSameValue(*a.GetSubvalueByIndex(i), *b.GetSubvalueByIndex(i));
-    }
-}
 
 CPValue roundTrip(CPValue& value) {
     MemoryFile out;

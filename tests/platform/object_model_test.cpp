@@ -80,7 +80,8 @@ TEST(CPValueTest, CopyAndAssignmentAreDeep) {
     assigned.InternSubvalue("Stale");
     assigned = original;
     for (CPValue* v : {&copy, &assigned}) {
-        EXPECT_EQ(v->GetType(), kCPTypeDouble);
+        EXPECT_EQ(v->GetType(), kCPTypeVector);  // it holds sub-values
+        EXPECT_EQ(v->GetAsDouble(), 1.0);
         EXPECT_EQ(v->_get_nDefStatus(), 2);
         EXPECT_EQ(v->_get_nLockStatus(), 1);
         ASSERT_EQ(v->GetSubvalueCount(), 2);

@@ -1,12 +1,15 @@
-// Writes records field by field, as older or damaged writers laid them out, for the readers'
-// tests and the seeds of the recall fuzzer.
+// Shared by the record tests: a writer of records field by field, as older or damaged writers
+// laid them out, and a deep comparison of values.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/cp_value.h"
 #include "platform/memory_file.h"
 
 namespace henflow::test {
@@ -58,5 +61,35 @@ private:
     MemoryFile file_;
     std::vector<std::uint64_t> open_;
 };
+
+//! Same type, datum, statuses and sub-values (with their names), recursively.
+inline void expectSameValue(const CPValue& a, const CPValue& b) {
+    EXPECT_EQ(a.GetType(), b.GetType());
+    EXPECT_EQ(a._get_nDefStatus(), b._get_nDefStatus());
+    EXPECT_EQ(a._get_nLockStatus(), b._get_nLockStatus());
+    switch (a.GetType()) {
+        case kCPTypeBool:
+            EXPECT_EQ(a.GetAsBool(), b.GetAsBool());
+            break;
+        case kCPTypeLong:
+            EXPECT_EQ(a.GetAsLong(), b.GetAsLong());
+            break;
+        case kCPTypeDouble:
+            EXPECT_EQ(a.GetAsDouble(), b.GetAsDouble());
+            break;
+        case kCPTypeText:
+            EXPECT_STREQ(a.GetBuffer(), b.GetBuffer());
+            break;
+        default:
+            break;
+    }
+    ASSERT_EQ(a.GetSubvalueCount(), b.GetSubvalueCount());
+    for (int i = 0; i < a.GetSubvalueCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(a.GetSubvalueByIndex(i)->_get_szName(),
+                     b.GetSubvalueByIndex(i)->_get_szName());
+        expectSameValue(*a.GetSubvalueByIndex(i), *b.GetSubvalueByIndex(i));
+    }
+}
 
 }  // namespace henflow::test
