@@ -132,11 +132,8 @@ unsigned char MemoryFile::put(const void* data, std::size_t count) {
     if (count > henflow::kMaxFileBytes - bytes_.size()) {
         return fail("file would grow past the largest file written");
     }
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + count);
-    if (count > 0) {
-        std::memcpy(bytes_.data() + at, data, count);
-    }
+    const auto* p = static_cast<const char*>(data);
+    bytes_.insert(bytes_.end(), p, p + count);  // copies only: no zero fill of what is added
     cursor_ = bytes_.size();
     return 1;
 }
