@@ -87,8 +87,9 @@ def text(seconds):
     return f"{seconds / 1e-9:.3g} ns"
 
 
-def row(name, ours, theirs, baseline):
-    print(f"| {name} | {text(ours)} | {text(theirs)} ({baseline}) | {theirs / ours:.1f} |")
+def row(name, ours, theirs, baseline, points=None):
+    each = f" ({text(ours / points)} a point)" if points else ""
+    print(f"| {name} | {text(ours)}{each} | {text(theirs)} ({baseline}) | {theirs / ours:.1f} |")
 
 
 def main():
@@ -128,15 +129,19 @@ def main():
     columns = (t_hot_in, t_hot_out, t_cold_in, t_cold_out, shells)
     rows = list(zip(*(c.tolist() for c in columns)))
     array = wall(lambda: henflow.ft(*columns), repeat)
-    loop = wall(lambda: [henflow.ft(*r) for r in rows], max(1, repeat // 2))
+    loop = wall(lambda: [henflow.ft(*r) for r in rows], repeat)
+    plain = wall(lambda: [ft_python(*r) for r in rows], repeat)
     check = henflow.ft(*columns)
     assert np.array_equal(check[:1000], [henflow.ft(*r) for r in rows[:1000]], equal_nan=True)
-    row(f"ft over {n:.0e} points", array, loop, "loop of scalar calls")
+    row(f"ft over {n:.0e} points", array, loop, "loop of scalar calls", n)
+    row(f"ft over {n:.0e} points", array, plain, "loop of the plain-Python formula", n)
     dt1, dt2 = t_hot_in - t_cold_out, t_hot_out - t_cold_in
     pairs = list(zip(dt1.tolist(), dt2.tolist()))
     array = wall(lambda: henflow.lmtd(dt1, dt2), repeat)
-    loop = wall(lambda: [henflow.lmtd(a, b) for a, b in pairs], max(1, repeat // 2))
-    row(f"lmtd over {n:.0e} points", array, loop, "loop of scalar calls")
+    loop = wall(lambda: [henflow.lmtd(a, b) for a, b in pairs], repeat)
+    plain = wall(lambda: [lmtd_python(a, b) for a, b in pairs], repeat)
+    row(f"lmtd over {n:.0e} points", array, loop, "loop of scalar calls", n)
+    row(f"lmtd over {n:.0e} points", array, plain, "loop of the plain-Python formula", n)
 
     # 3. A generated network, in process and through the command-line program.
     build = pathlib.Path(args.build)
