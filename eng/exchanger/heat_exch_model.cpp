@@ -9,6 +9,7 @@
 #include "eng/flowsheet/flowsheet.h"
 #include "platform/design_data.h"
 #include "platform/fs_owner.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -254,6 +255,9 @@ hresult HeatExch::addVariable(const char* name, std::int32_t value, char status,
 }
 
 hresult HeatExch::addVariable(const char* name, double value, char status, short notify) {
+    // Some inputs start a calculation (film coefficients, retrofit area and cost): a host
+    // thread whose first call is such a write gets the host's floating-point settings too.
+    henflow::attachThread();
     // NaN or infinity from the host is refused like any other invalid write.
     if (name == nullptr || !std::isfinite(value)) {
         return henflow::kFailed;

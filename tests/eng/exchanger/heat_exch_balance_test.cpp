@@ -284,6 +284,14 @@ TEST(HeatExchThreads, EveryCalculationAttachesTheCallingThread) {
         {"isFeasible", [](HeatExch* hx) { hx->isFeasible(); }},
         {"calculateFtFactorAndShells",
          [](HeatExch* hx) { hx->calculateFtFactorAndShells("htHeatExchanger"); }},
+        {"calculateArea", [](HeatExch* hx) { hx->calculateArea(nullptr); }},
+        {"setArea", [](HeatExch* hx) { hx->setArea(); }},
+        {"calculateAreaFromOverallU", [](HeatExch* hx) { hx->calculateAreaFromOverallU(); }},
+        // Inputs whose write recalculates: the retrofit cost and the film coefficients.
+        {"writeMaxSpareArea",
+         [](HeatExch* hx) { hx->addVariable("MaxSpareArea", 10.0, kStatusSpecified, 0); }},
+        {"writeShellDiameter",
+         [](HeatExch* hx) { hx->addVariable("ShellDiameter", 0.5, kStatusSpecified, 0); }},
         {"CalculateCrossPinchHeatLoads",
          [&](HeatExch* hx) { hx->CalculateCrossPinchHeatLoads(&pinches, &pinches); }},
     };

@@ -154,6 +154,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rating,
                                            : "ShellAndTube");
                          });
 
+TEST(RatingRoundTrip, RatingTheDesignedAreaGivesBackTheDesign) {
+    // Design for 90 kW from the inlets (150 → 105 °C against 20 → 80 °C), then rate the area it
+    // sized with the inlets alone: the rating finds the same outlets and duty.
+    for (const char* kind : {"htHeatExchanger", kCounterCurrent}) {
+        SCOPED_TRACE(kind);
+        ConnectedRig design(hotStream(), coldStream(), kind);
+        design.hx->setHeatExchType(kind);
+        give(design.hi, 150);
+        give(design.ci, 20);
+        design.hx->setLoad(90, kStatusSpecified);
+        ASSERT_EQ(design.hx->calculate(17), 3);
+        const double area = valueOf(design.hx, "HTArea");
+        EXPECT_EQ(statusOf(design.hx, "HTArea"), kStatusCalculated);
+        const double ft =
+            std::string(kind) == kCounterCurrent ? 1.0 : valueOf(design.hx, "FtFactor");
+        EXPECT_NEAR(area, 90 / (kU * ft * logMean(150 - 80, 105 - 20)), 1e-9 * area);
+
+        ConnectedRig rating(hotStream(), coldStream(), kind);
+        rating.hx->setHeatExchType(kind);
+        give(rating.hi, 150);
+        give(rating.ci, 20);
+        rating.hx->addVariable("HTArea", area, kStatusSpecified, 0);
+        ASSERT_EQ(rating.hx->calculate(17), 3);
+        EXPECT_NEAR(valueOf(rating.ho, "Temperature"), 105, 1e-7);
+        EXPECT_NEAR(valueOf(rating.co, "Temperature"), 80, 1e-7);
+        EXPECT_NEAR(valueOf(rating.hx, "Duty"), 90, 1e-7);
+        EXPECT_NEAR(valueOf(rating.hx, "FtFactor"), valueOf(design.hx, "FtFactor"), 1e-9);
+    }
+}
+
 TEST(RatingZeroArea, OutletsTakeTheInletTemperatures) {
     ConnectedRig rig(hotStream(), coldStream(), kCounterCurrent);
     give(rig.hi, 150);
