@@ -137,6 +137,15 @@ void BM_CalculateArea(benchmark::State& state) {
 }
 BENCHMARK(BM_CalculateArea);
 
+// The part of calculateArea that is the mean temperature difference, on the same exchanger.
+void BM_CalculateULogMeanTD(benchmark::State& state) {
+    Rig rig;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rig.hx->calculateULogMeanTD(1));
+    }
+}
+BENCHMARK(BM_CalculateULogMeanTD);
+
 void BM_CalculateCapitalCost(benchmark::State& state) {
     Rig rig;
     rig.hx->calculateArea(nullptr);

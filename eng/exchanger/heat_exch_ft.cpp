@@ -22,6 +22,8 @@ constexpr double kDefaultMinimumFt = 0.8;
 void g_CalculateFFactorAndShells(double hotOut, double hotIn, double coldIn, double coldOut,
                                  double ftMin, double& ft, double& shells, int atLeastOne,
                                  int roundUp) {
+    // A host thread whose first call into the engine is this one gets the host's settings too.
+    henflow::attachThread();
     const auto search = henflow::kernels::searchShellsInSeries(
         hotOut, hotIn, coldIn, coldOut, ftMin, atLeastOne != 0, roundUp != 0);
     if (search) {
@@ -32,6 +34,7 @@ void g_CalculateFFactorAndShells(double hotOut, double hotIn, double coldIn, dou
 
 void g_CalculateFFactorWithFixedShells(double hotOut, double hotIn, double coldIn, double coldOut,
                                        double& ft, double& shells) {
+    henflow::attachThread();
     const auto fixed = henflow::kernels::ftWithFixedShells(hotOut, hotIn, coldIn, coldOut, shells);
     if (fixed) {
         ft = *fixed;

@@ -3,11 +3,15 @@
 // "NShellsInSeries".
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "eng/exchanger/heat_exch.h"
+#include "platform/startup.h"
 #include "tests/eng/exchanger/sizing_fixture.h"
 
 namespace {
@@ -54,6 +58,34 @@ TEST(ExportedFt, ArgumentsThatAreNoNumbersLeaveTheOutputs) {
     g_CalculateFFactorWithFixedShells(90, 150, 40, 110, ft, nanShells);
     g_CalculateFFactorWithFixedShells(90, kNaN, 40, 110, ft, shells);
     EXPECT_EQ(ft, 0.5);
+}
+
+TEST(ExportedFt, AttachTheCallingThread) {
+    // A host thread whose first call into the engine is one of these runs under the host's
+    // rounding mode.
+    const std::function<void()> calls[] = {
+        [] {
+            double ft = 0, shells = 0;
+            g_CalculateFFactorAndShells(90, 150, 40, 110, 0.8, ft, shells, 1, 0);
+        },
+        [] {
+            double ft = 0, shells = 2;
+            g_CalculateFFactorWithFixedShells(90, 150, 40, 110, ft, shells);
+        },
+    };
+    FPEnv* env = pFPEnv();
+    const int previous = env->nRounding;
+    env->nRounding = FE_UPWARD;
+    for (const auto& call : calls) {
+        int after = -1;
+        std::thread host([&] {
+            call();
+            after = std::fegetround();
+        });
+        host.join();
+        EXPECT_EQ(after, FE_UPWARD);
+    }
+    env->nRounding = previous;
 }
 
 // --- Exchanger operation -----------------------------------------------------------------------
