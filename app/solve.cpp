@@ -51,12 +51,11 @@ private:
         return node;
     }
     static void add(std::vector<double>& out, CNode* node, const char* name) {
-        double value = 0.0;
-        char status = 0;
-        const hresult found = node->getVariableAsDouble(name, value);
-        node->getVariableStatus(name, status);
-        out.push_back(found == 0 ? 0.0 : value);
-        out.push_back(static_cast<double>(status));
+        // One lookup for value and status; the host locks nothing, so the definition status is
+        // what getVariableStatus reports.
+        const CPValue* value = node->getVariable(name);
+        out.push_back(value != nullptr ? value->GetAsDouble() : 0.0);
+        out.push_back(value != nullptr ? static_cast<double>(value->_get_nDefStatus()) : -1.0);
     }
 
     std::vector<CNode*> segments_;
@@ -88,15 +87,17 @@ RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan) {
         before.swap(after);
     }
     // The balance sizes a process exchanger as it solves it, but a heater or cooler only gets
-    // its duty: ask every exchanger for its area, shells and costs, as a host does before it
-    // shows them.
-    // Only a balanced exchanger has the temperatures and duty its size follows from.
+    // its duty: ask a balanced exchanger still without an area for its area, shells and costs,
+    // as a host does before it shows them. (Only a balanced exchanger has the temperatures and
+    // the duty its size follows from.)
     constexpr std::int32_t kBalanced = 3;
     for (std::size_t u = 0; u < plan.units.size(); ++u) {
         std::int32_t status = 0;
+        char areaStatus = 0;
         CNode* unit = state.units()[u];
         if (plan.units[u].kind == UnitKind::Exchanger
-            && unit->getVariableAsLong("SpecStatus", status) != 0 && status == kBalanced) {
+            && unit->getVariableAsLong("SpecStatus", status) != 0 && status == kBalanced
+            && unit->getVariableStatus("HTArea", areaStatus) != 0 && areaStatus == 0) {
             unit->calculate(kSizeChanged);
         }
     }
