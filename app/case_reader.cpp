@@ -129,25 +129,23 @@ public:
             fail(source_, where_, "expected an object, got " + typeName(value));
         }
         for (const auto& item : value.items()) {
-            bool known = false;
+            const bool known = std::any_of(allowed.begin(), allowed.end(),
+                                           [&](const char* key) { return item.key() == key; });
+            if (known) {
+                continue;
+            }
             std::string nearest;
             std::size_t best = 3;  // suggest only close matches
             for (const char* key : allowed) {
-                if (item.key() == key) {
-                    known = true;
-                    break;
-                }
                 const std::size_t d = editDistance(item.key(), key);
                 if (d < best) {
                     best = d;
                     nearest = key;
                 }
             }
-            if (!known) {
-                fail(source_, field(item.key()),
-                     nearest.empty() ? "unknown key"
-                                     : "unknown key (did you mean \"" + nearest + "\"?)");
-            }
+            fail(source_, field(item.key()),
+                 nearest.empty() ? "unknown key"
+                                 : "unknown key (did you mean \"" + nearest + "\"?)");
         }
     }
 
