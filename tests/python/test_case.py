@@ -194,3 +194,11 @@ def test_kernels_reproduce_the_engines_sizing():
             x["area"], rel=1e-12), x["name"]
         assert henflow.capital_cost(x["area"], x["total_shells"], model["a"], model["b"],
                                     model["c"]) == pytest.approx(x["capital_cost"], rel=1e-12)
+
+
+
+def test_plots_one_svg_per_exchanger(tmp_path):
+    result = henflow.run(EXAMPLES / "four-stream.json", plot=tmp_path / "plots")
+    svgs = sorted((tmp_path / "plots").iterdir())
+    assert len(svgs) == len(result["exchangers"])
+    assert all(p.suffix == ".svg" and "<svg" in p.read_text() for p in svgs)
