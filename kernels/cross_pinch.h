@@ -1,4 +1,6 @@
-// Heat an exchanger carries down across a sequence of pinch temperatures.
+// Heat an exchanger carries down across a sequence of pinch temperatures: the figure by which a
+// design is judged against the rule that no heat crosses the pinch (Linnhoff and Hindmarsh,
+// Chem. Eng. Sci. 38 (1983) 745–763).
 //
 // Pure numerical kernel. Temperatures in °C (any one scale per side), heats in any one unit; the
 // streams' heat is asked through callables so that the caller's enthalpy curves are used as they

@@ -46,7 +46,8 @@ struct SecantResult {
 //! stands after the case's clamps and the watched value there.
 using SecantEvaluation = std::function<SecantPoint(double x, int k)>;
 
-//! Solves y(x) = target by secant steps from two starting points:
+//! Solves y(x) = target by secant steps from two starting points (Press et al., Numerical
+//! Recipes, 3rd ed., §9.2):
 //!     x = x₁ − (y₁ − target)·(x₁ − x₂)/(y₁ − y₂)
 //! then (x₁, y₁) := (x₂, y₂) and (x₂, y₂) := evaluate(x, k). When y₁ = y₂ or x₁ = x₂ the step
 //! has no slope to follow and x := x₁ instead (the next evaluation then moves the pair).
