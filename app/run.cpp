@@ -47,7 +47,7 @@ json runCase(const json& doc, const std::string& source, const RunOptions& optio
         }
     }
     if (!options.savePath.empty()) {
-        storeFlowsheet(built.sheet, outputs.stage(options.savePath));
+        storeFlowsheet(built.sheet, outputs.stage(options.savePath), options.savePath);
     }
     outputs.commit();
     if (info != nullptr) {

@@ -1,23 +1,98 @@
 #include "app/storage.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "app/case_model.h"
+#include "henflow.h"
+
+#if __has_include("platform/disk_file.h")
+#include "platform/disk_file.h"
+#include "platform/exceptions.h"
+#define HENFLOW_APP_HAS_DISK_FILE 1
+#endif
 
 namespace henflow::app {
 
-// The engine's flowsheet records and a disk file for them are being added; until they are,
-// a run that asks to store or show a flowsheet stops with an internal error.
-void storeFlowsheet(FlowSheet& sheet, const std::string& path) {
+#ifdef HENFLOW_APP_HAS_DISK_FILE
+
+namespace {
+
+//! Collects the engine's assertions during a recall, for the message of a failed one.
+class AssertionCapture {
+public:
+    AssertionCapture() { previous_ = Exceptions::SetHook(&AssertionCapture::hook, this); }
+    ~AssertionCapture() { Exceptions::SetHook(previous_, nullptr); }
+    AssertionCapture(const AssertionCapture&) = delete;
+    AssertionCapture& operator=(const AssertionCapture&) = delete;
+
+    const std::string& text() const { return text_; }
+
+private:
+    static void hook(const char* file, int line, const char* text, void* context) {
+        (void)file;
+        (void)line;
+        auto* self = static_cast<AssertionCapture*>(context);
+        if (self->text_.empty() && text != nullptr) {
+            self->text_ = text;
+        }
+    }
+
+    Exceptions::Hook previous_ = nullptr;
+    std::string text_;
+};
+
+}  // namespace
+
+bool storageAvailable() { return true; }
+
+void storeFlowsheet(FlowSheet& sheet, const std::string& path, const std::string& shownAs) {
+    DiskFile out;
+    out.openForWriting(path);
+    if (sheet.Store(&out) == 0) {
+        throw std::runtime_error("the engine could not store the flowsheet");
+    }
+    if (!out.commit()) {
+        fail(shownAs, "", "cannot write the stored flowsheet: " + out.saveError());
+    }
+}
+
+void recallFlowsheet(FlowSheet& sheet, const std::string& path) {
+    DiskFile in;
+    if (!in.openForReading(path)) {
+        fail(path, "", "cannot read the stored flowsheet: " + in.saveError());
+    }
+    AssertionCapture assertions;
+    if (sheet.Recall(&in) == 0) {
+        std::string message =
+            "not a complete stored flowsheet (damaged, truncated or of another "
+            "format)";
+        if (!assertions.text().empty()) {
+            message += ": " + assertions.text();
+        }
+        fail(path, "", message);
+    }
+}
+
+#else
+
+// This build has no binary file for the flowsheet records: storing and showing stop with an
+// internal error.
+bool storageAvailable() { return false; }
+
+void storeFlowsheet(FlowSheet& sheet, const std::string& path, const std::string& shownAs) {
     (void)sheet;
     (void)path;
-    throw std::runtime_error("storing a flowsheet is not available in this build yet");
+    (void)shownAs;
+    throw std::runtime_error("storing a flowsheet is not available in this build");
 }
 
 void recallFlowsheet(FlowSheet& sheet, const std::string& path) {
     (void)sheet;
     (void)path;
-    throw std::runtime_error("recalling a flowsheet is not available in this build yet");
+    throw std::runtime_error("recalling a flowsheet is not available in this build");
 }
+
+#endif
 
 }  // namespace henflow::app

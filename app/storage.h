@@ -7,9 +7,12 @@ class FlowSheet;
 
 namespace henflow::app {
 
-//! Writes the flowsheet into a new file at `path`. Throws CaseError naming the path when the
+//! True when this build can store and recall flowsheets.
+bool storageAvailable();
+
+//! Writes the flowsheet into a new file at `path`. Throws CaseError naming `shownAs` when the
 //! file cannot be written.
-void storeFlowsheet(FlowSheet& sheet, const std::string& path);
+void storeFlowsheet(FlowSheet& sheet, const std::string& path, const std::string& shownAs);
 
 //! Reads a stored flowsheet from `path` into an empty `sheet`, whose owner's design data must
 //! hold the streams by name. Throws CaseError naming the path when the file cannot be read or
