@@ -38,18 +38,18 @@ public:
     long calls = 0;
 };
 
-struct Spec {
+struct Given {
     double hi, ho, ci, co, duty, area;
 };
 
 //! Hot 150 → 60 °C at 2 kW/K, cold 20 → 120 °C at 1.5 kW/K, films 1 kW/(m²·K), and the ends,
-//! duty and area of `spec` specified (NaN: not given).
+//! duty and area of `given` specified (NaN: not given).
 class Rig {
 public:
-    Rig(const char* className, const Spec& spec)
+    Rig(const char* className, const Given& given)
         : hot(ReferenceStream::linear("H1", StreamSide::Hot, 150, 60, 2.0)),
           cold(ReferenceStream::linear("C1", StreamSide::Cold, 20, 120, 1.5)),
-          spec_(spec) {
+          given_(given) {
         hot.setValue("HTCoeff", 1.0);
         cold.setValue("HTCoeff", 1.0);
         hx = new Counting("E1", className);
@@ -68,17 +68,17 @@ public:
     //! Puts the exchanger back where the host left it, so that the next calculate(17) runs
     //! the whole balance: given values specified, everything derived unknown again.
     void reset() {
-        const double given[] = {spec_.hi, spec_.ho, spec_.ci, spec_.co};
+        const double given[] = {given_.hi, given_.ho, given_.ci, given_.co};
         for (int i = 0; i < 4; ++i) {
             const bool known = !std::isnan(given[i]);
             ends[i]->CNode::addVariable("Temperature", known ? given[i] : 0.0,
                                         known ? kStatusSpecified : kStatusUnknown, 0);
         }
-        const bool duty = !std::isnan(spec_.duty);
-        hx->CNode::addVariable("Duty", duty ? spec_.duty : 0.0,
+        const bool duty = !std::isnan(given_.duty);
+        hx->CNode::addVariable("Duty", duty ? given_.duty : 0.0,
                                duty ? kStatusSpecified : kStatusUnknown, 0);
-        const bool area = !std::isnan(spec_.area);
-        hx->CNode::addVariable("HTArea", area ? spec_.area : 0.0,
+        const bool area = !std::isnan(given_.area);
+        hx->CNode::addVariable("HTArea", area ? given_.area : 0.0,
                                area ? kStatusSpecified : kStatusUnknown, 0);
         hx->CNode::addVariable("SpecStatus", std::int32_t{0}, kStatusUnknown, 0);
     }
@@ -97,13 +97,13 @@ public:
     StreamNode* ends[4] = {};
 
 private:
-    Spec spec_;
+    Given given_;
 };
 
 // The cases: one design, and each rating case at 4 m² (C2 at 2 m², where its outlets admit a
 // solution for both kinds).
-const Spec kDesign = {150, kNone, 20, kNone, 90, kNone};
-const Spec kRatings[] = {
+const Given kDesign = {150, kNone, 20, kNone, 90, kNone};
+const Given kRatings[] = {
     {150, 100, kNone, kNone, kNone, 4},  // A
     {kNone, kNone, 20, 80, kNone, 4},    // B
     {150, kNone, kNone, 90, kNone, 4},   // C1
@@ -114,8 +114,8 @@ const Spec kRatings[] = {
 const char* const kRatingNames[] = {"A", "B", "C1", "C2", "C3", "C4"};
 const char* const kKinds[] = {"htHeatExchanger", "Tarvo_countercurrent_HX"};
 
-void runCalculate(benchmark::State& state, const char* kind, const Spec& spec, int expect) {
-    Rig rig(kind, spec);
+void runCalculate(benchmark::State& state, const char* kind, const Given& given, int expect) {
+    Rig rig(kind, given);
     if (rig.hx->calculate(17) != expect) {
         state.SkipWithError("unexpected result code");
         return;

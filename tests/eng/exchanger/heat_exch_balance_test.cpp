@@ -1,5 +1,5 @@
 // The exchanger's energy balance between stream nodes on the reference host's streams: one
-// table over the specification patterns (what is given, what is derived, the code), the guard
+// table over the patterns of given values (what is given, what is derived, the code), the guard
 // of a balanced exchanger, missing connections and thermal data, and the thread attach of every
 // exchanger operation that calculates.
 #include <gtest/gtest.h>
