@@ -1,4 +1,5 @@
-// Flowsheet lookups, walks and variable access on chains of 1k, 10k and 100k nodes.
+// Flowsheet lookups, walks, variable access, building and teardown on chains of 1k, 10k and
+// 100k nodes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -119,10 +120,27 @@ void BM_VariableWriteByName(benchmark::State& state) {
     }
 }
 
+// Building and tearing down are timed apart: the build (adding, naming, fingerprinting and
+// connecting each node) with the destruction paused, the teardown (the flowsheet destroying its
+// nodes and their items) with the build paused.
 void BM_BuildChain(benchmark::State& state) {
     for (auto _ : state) {
-        Chain chain(static_cast<int>(state.range(0)));
-        benchmark::DoNotOptimize(chain.sheet.getNumberOfNodes());
+        auto chain = std::make_unique<Chain>(static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(chain->sheet.getNumberOfNodes());
+        state.PauseTiming();
+        chain.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TearDownChain(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chain = std::make_unique<Chain>(static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(chain->sheet.getNumberOfNodes());
+        state.ResumeTiming();
+        chain.reset();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -137,5 +155,6 @@ BENCHMARK(BM_DownstreamWalk)->HENFLOW_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VariableReadByName)->HENFLOW_SIZES;
 BENCHMARK(BM_VariableWriteByName)->HENFLOW_SIZES;
 BENCHMARK(BM_BuildChain)->HENFLOW_SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TearDownChain)->HENFLOW_SIZES->Unit(benchmark::kMillisecond);
 
 }  // namespace
