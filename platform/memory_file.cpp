@@ -1,5 +1,6 @@
 #include "platform/memory_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -85,10 +86,18 @@ void MemoryFile::resetForReading(std::vector<char> bytes) {
     }
 }
 
+const std::vector<char>& MemoryFile::bytes() const {
+    if (writing_ && bytes_.size() != cursor_) {
+        bytes_.resize(cursor_);  // shrinking keeps the capacity: no copy
+    }
+    return bytes_;
+}
+
 bool MemoryFile::startReading() {
     if (!writing_ || !blocks_.empty() || failed()) {
         return false;
     }
+    bytes_.resize(cursor_);
     resetForReading(std::move(bytes_));
     return !failed();
 }
@@ -122,19 +131,43 @@ const unsigned char* MemoryFile::take(std::size_t count) {
     return p;
 }
 
-unsigned char MemoryFile::put(const void* data, std::size_t count) {
+char* MemoryFile::roomSlow(std::size_t count) {
     if (failed()) {
-        return 0;
+        return nullptr;
     }
     if (!writing_) {
-        return fail("write to a file being read");
+        fail("write to a file being read");
+        return nullptr;
     }
-    if (count > henflow::kMaxFileBytes - bytes_.size()) {
-        return fail("file would grow past the largest file written");
+    if (count > henflow::kMaxFileBytes - cursor_) {
+        fail("file would grow past the largest file written");
+        return nullptr;
     }
-    const auto* p = static_cast<const char*>(data);
-    bytes_.insert(bytes_.end(), p, p + count);  // copies only: no zero fill of what is added
-    cursor_ = bytes_.size();
+    // While writing, the buffer runs ahead of the write position (doubling as it fills), so an
+    // append is one copy; bytes() trims it to what was written.
+    bytes_.resize(std::max(cursor_ + count, 2 * bytes_.size()));
+    char* at = bytes_.data() + cursor_;
+    cursor_ += count;
+    return at;
+}
+
+inline char* MemoryFile::room(std::size_t count) {
+    if (failure_ == nullptr && writing_ && count <= bytes_.size() - cursor_) {
+        char* at = bytes_.data() + cursor_;
+        cursor_ += count;
+        return at;
+    }
+    return roomSlow(count);
+}
+
+unsigned char MemoryFile::put(const void* data, std::size_t count) {
+    char* at = room(count);
+    if (at == nullptr) {
+        return 0;
+    }
+    if (count > 0) {
+        std::memcpy(at, data, count);
+    }
     return 1;
 }
 
@@ -148,9 +181,12 @@ unsigned char MemoryFile::readWord(std::uint32_t* out) {
 }
 
 unsigned char MemoryFile::writeWord(std::uint32_t value) {
-    unsigned char word[4];
-    storeWord(word, value);
-    return put(word, sizeof word);
+    char* at = room(4);
+    if (at == nullptr) {
+        return 0;
+    }
+    storeWord(reinterpret_cast<unsigned char*>(at), value);
+    return 1;
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -256,10 +292,13 @@ unsigned char MemoryFile::WriteBytes(const char* data, unsigned int count) {
 unsigned char MemoryFile::WriteDouble(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    unsigned char bytes[8];
-    storeWord(bytes, static_cast<std::uint32_t>(bits));
-    storeWord(bytes + 4, static_cast<std::uint32_t>(bits >> 32));
-    return put(bytes, sizeof bytes);
+    auto* at = reinterpret_cast<unsigned char*>(room(8));
+    if (at == nullptr) {
+        return 0;
+    }
+    storeWord(at, static_cast<std::uint32_t>(bits));
+    storeWord(at + 4, static_cast<std::uint32_t>(bits >> 32));
+    return 1;
 }
 
 unsigned char MemoryFile::WriteLong(std::int32_t value) { return writeWord(asUnsigned(value)); }
@@ -272,9 +311,18 @@ unsigned char MemoryFile::WriteUInt(unsigned int value) {
 
 unsigned char MemoryFile::WriteInt(int value) { return writeWord(asUnsigned(value)); }
 
-unsigned char MemoryFile::WriteChar(char value) { return put(&value, 1); }
+unsigned char MemoryFile::WriteChar(char value) {
+    char* at = room(1);
+    if (at == nullptr) {
+        return 0;
+    }
+    *at = value;
+    return 1;
+}
 
-unsigned char MemoryFile::WriteUChar(unsigned char value) { return put(&value, 1); }
+unsigned char MemoryFile::WriteUChar(unsigned char value) {
+    return WriteChar(static_cast<char>(value));
+}
 
 // ---- blocks ----------------------------------------------------------------------------------
 
@@ -288,7 +336,7 @@ unsigned char MemoryFile::BeginWriteBlock(std::uint64_t* out, int version) {
     if (writeWord(asUnsigned(version)) == 0 || writeWord(0) == 0) {
         return 0;
     }
-    *out = bytes_.size();
+    *out = cursor_;
     blocks_.push_back({*out, 0, version});
     return 1;
 }
@@ -326,7 +374,7 @@ unsigned char MemoryFile::EndBlock(std::uint64_t block) {
         return fail("block ended out of order");
     }
     if (writing_) {
-        const std::size_t length = bytes_.size() - block;
+        const std::size_t length = cursor_ - static_cast<std::size_t>(block);
         if (length > std::numeric_limits<std::uint32_t>::max()) {
             return fail("block longer than its length field holds");
         }

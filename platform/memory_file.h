@@ -50,7 +50,7 @@ public:
 
     bool isWriting() const { return writing_; }
     //! Everything written so far (or the bytes being read), header included.
-    const std::vector<char>& bytes() const { return bytes_; }
+    const std::vector<char>& bytes() const;
     //! Switches a file being written to reading from the start; fails while a block is open.
     bool startReading();
 
@@ -105,12 +105,17 @@ private:
     std::size_t readLimit() const;
     //! The next `count` bytes for reading, or null (and a failure) when they are not there.
     const unsigned char* take(std::size_t count);
-    //! Appends `count` bytes; 0 (and a failure) when not writing or the file would be too big.
+    //! Where the next `count` bytes go (the write position moves past them); null (and a
+    //! failure) when not writing or the file would grow too big.
+    char* room(std::size_t count);
+    char* roomSlow(std::size_t count);
+    //! Appends `count` bytes.
     unsigned char put(const void* data, std::size_t count);
     unsigned char readWord(std::uint32_t* out);
     unsigned char writeWord(std::uint32_t value);
 
-    std::vector<char> bytes_;
+    // Reading: the file's bytes. Writing: what was written up to cursor_, then spare room.
+    mutable std::vector<char> bytes_;
     std::size_t cursor_ = 0;
     std::vector<OpenBlock> blocks_;
     bool writing_ = true;
