@@ -93,6 +93,7 @@ std::string scratchPath() {
 }
 
 void report(benchmark::State& state, const Design& design) {
+    state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations())
                             * static_cast<std::int64_t>(design.bytes.size()));
     state.counters["bytes"] = static_cast<double>(design.bytes.size());
@@ -234,14 +235,16 @@ void BM_PlainFileSave(benchmark::State& state) {
     report(state, design);
 }
 
-#define HENFLOW_SIZES RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)
+// Wall-clock time throughout: a save waits for the device.
+#define HENFLOW_SIZES \
+    RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 BENCHMARK(BM_PlainCopy)->HENFLOW_SIZES;
-BENCHMARK(BM_StoreToMemory)->HENFLOW_SIZES;
-BENCHMARK(BM_RecallFromMemory)->HENFLOW_SIZES;
+BENCHMARK(BM_StoreToMemory)->HENFLOW_SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_RecallFromMemory)->HENFLOW_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_BuildSameNodes)->HENFLOW_SIZES;
-BENCHMARK(BM_StoreToDisk)->HENFLOW_SIZES;
-BENCHMARK(BM_RecallFromDisk)->HENFLOW_SIZES;
+BENCHMARK(BM_StoreToDisk)->HENFLOW_SIZES->Complexity(benchmark::oN);
+BENCHMARK(BM_RecallFromDisk)->HENFLOW_SIZES->Complexity(benchmark::oN);
 BENCHMARK(BM_PlainFileSave)->HENFLOW_SIZES;
 
 }  // namespace
