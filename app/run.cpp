@@ -1,5 +1,6 @@
 // A run of a case from start to end, and the showing of a stored one.
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -39,9 +40,13 @@ json runCase(const json& doc, const std::string& source, const RunOptions& optio
             fail(options.plotDir, "",
                  "cannot create the plot directory" + (ec ? ": " + ec.message() : std::string()));
         }
+        std::set<std::string> used;  // two names may make one file name ("E/1", "E_1")
         for (const Profile& profile : collectProfiles(built.sheet, plan)) {
-            const std::filesystem::path file =
-                std::filesystem::path(options.plotDir) / plotFileName(profile.name);
+            std::string name = plotFileName(profile.name);
+            for (int n = 2; !used.insert(name).second; ++n) {
+                name = plotFileName(profile.name + "_" + std::to_string(n));
+            }
+            const std::filesystem::path file = std::filesystem::path(options.plotDir) / name;
             outputs.stageText(file.string(),
                               profileSvg(profile, model.temperatureUnit, model.dutyUnit));
         }

@@ -22,7 +22,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 // A cold stream with a break in its curve inside E2 gives E2 three profile points; "E/3" has a
-// name that is no file name; "E4", between a cooler and a heater, has nothing to go on.
+// name that is no file name, "E_3" one that turns into the same; "E4", between a cooler and a heater, has nothing to go on.
 const char* kCase = R"({
   "design": {"units": {"temperature": "K", "duty": "MW"}},
   "streams": [
@@ -33,6 +33,8 @@ const char* kCase = R"({
     {"name": "C3", "supply": 40, "target": 120, "cp": 1.5, "htc": 0.6},
     {"name": "H4", "supply": 150, "target": 60, "cp": 2.0, "htc": 0.4},
     {"name": "C4", "supply": 40, "target": 120, "cp": 1.5, "htc": 0.6},
+    {"name": "H5", "supply": 150, "target": 60, "cp": 2.0, "htc": 0.4},
+    {"name": "C5", "supply": 40, "target": 150, "cp": 1.5, "htc": 0.6},
     {"name": "CW", "supply": 20, "target": 30, "cp": 5.0, "htc": 1.0, "utility": true},
     {"name": "ST", "supply": 200, "target": 199, "cp": 5.0, "htc": 1.0, "utility": true}
   ],
@@ -42,7 +44,8 @@ const char* kCase = R"({
     {"name": "E/3", "kind": "counter-current", "hot": "H3", "cold": "C3"},
     {"name": "E4", "hot": "H4", "cold": "C4"},
     {"name": "CU4", "hot": "H4", "cold": "CW"},
-    {"name": "HU4", "hot": "ST", "cold": "C4"}
+    {"name": "HU4", "hot": "ST", "cold": "C4"},
+    {"name": "E_3", "kind": "counter-current", "hot": "H5", "cold": "C5"}
   ]
 })";
 
@@ -57,7 +60,7 @@ TEST(Plots, OneDrawingPerExchangerWithItsProfileAndApproach) {
         (void)entry;
         ++files;
     }
-    EXPECT_EQ(files, 6u);  // no temporary file left beside them
+    EXPECT_EQ(files, 7u);  // no temporary file left beside them
 
     const std::string e2 = readText(dir + "/E2.svg");
     ASSERT_EQ(e2.rfind("<svg ", 0), 0u);
@@ -70,7 +73,9 @@ TEST(Plots, OneDrawingPerExchangerWithItsProfileAndApproach) {
                   result.at("exchangers")[0].at("min_approach").get<double>());
     EXPECT_NE(e2.find(approach), std::string::npos) << approach;
 
-    EXPECT_TRUE(henflow::test::exists(dir + "/E_3.svg"));
+    // "E/3" and "E_3" would share a file name; the second gets its own.
+    EXPECT_NE(readText(dir + "/E_3.svg").find("Exchanger E/3:"), std::string::npos);
+    EXPECT_NE(readText(dir + "/E_3_2.svg").find("Exchanger E_3:"), std::string::npos);
     const std::string e4 = readText(dir + "/E4.svg");
     EXPECT_NE(e4.find("no profile"), std::string::npos);
     EXPECT_EQ(count(e4, "<polyline"), 0u);
