@@ -27,7 +27,8 @@ constexpr double kFilmProbeOffset = 1e-8;
 //! The arithmetic mean near a = b avoids the 0/0 of the logarithmic form; it differs from the
 //! log mean by about (a − b)²/(12·(a + b)/2).  (Bergman et al., Introduction to Heat
 //! Transfer, 6th ed., §11.3.)  Returns 0 when the differences have opposite signs or one is
-//! zero: there is no real logarithmic mean then.
+//! zero, or when either is not finite: there is no real logarithmic mean then.  Differences many
+//! decades apart are averaged through ln|a| − ln|b|, so the result is always finite.
 double meanTemperatureDifference(double a, double b);
 
 //! A stream's temperature–enthalpy relation per unit flow, as the zone method needs it.
@@ -119,6 +120,14 @@ struct StreamBasedResult {
 //! the hot end (enthalpy Q) and falls by each zone's duty.  For straight curves and constant
 //! coefficients this equals the single zone's product.  A zone without a film coefficient
 //! leaves the product undetermined (its UA still counts: dQ_k/ΔT_m,k does not depend on U).
+//!
+//! Host curves may answer anything.  An interior temperature point that is not a finite number
+//! is dropped from both lists alike.  Any other figure that is not finite (an enthalpy, a matched
+//! temperature, a zone's heat or difference, a sum that overflows) ends the zones undetermined,
+//! with the profile up to the last position reached (at least the hot end).  End temperatures,
+//! duty or fouling that are not finite, or end differences that overflow, give an undetermined
+//! result with an empty profile.  Every input is tested before it is used, so no invalid
+//! operation or division by zero is evaluated, and every figure returned is finite.
 StreamBasedResult streamBasedProduct(const StreamBasedInputs& in, const StreamCurve* hot,
                                      const StreamCurve* cold);
 
