@@ -307,7 +307,11 @@ StreamBasedResult streamBasedProduct(const StreamBasedInputs& in, const StreamCu
             return undetermined(r, in, dT1, dT2);
         }
         heat += dq;
-        r.profile.enthalpy.push_back(in.duty - heat);
+        const double remaining = in.duty - heat;
+        if (!std::isfinite(remaining)) {
+            return undetermined(r, in, dT1, dT2);
+        }
+        r.profile.enthalpy.push_back(remaining);
         r.profile.hot.push_back(hotT[k]);
         r.profile.cold.push_back(coldT[k]);
         const double a = hotT[k - 1] - coldT[k - 1];

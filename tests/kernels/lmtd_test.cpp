@@ -502,6 +502,10 @@ TEST(TrapsTest, ExtremeInputsRaiseNothingAndGiveFiniteAnswers) {
         bool ok = std::isfinite(r.product) && std::isfinite(r.overallU) && std::isfinite(r.ua)
                   && std::isfinite(r.lmtd) && r.profile.hot.size() == r.profile.cold.size()
                   && r.profile.hot.size() == r.profile.enthalpy.size();
+        for (std::size_t k = 0; ok && k < r.profile.hot.size(); ++k) {
+            ok = std::isfinite(r.profile.hot[k]) && std::isfinite(r.profile.cold[k])
+                 && std::isfinite(r.profile.enthalpy[k]);
+        }
         return ok;
     };
     test::forExtremeVariants(std::array<double, 2>{50, 80}, [&](const auto& a) {
