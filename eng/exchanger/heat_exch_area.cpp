@@ -137,49 +137,38 @@ void HeatExch::calculateParallelShells() {
         CNode::addVariable("NShellsInParallel", std::int32_t{1}, henflow::kStatusCalculated, 0);
     } else if (type == kShellAndTubeType) {
         calculateFtFactorAndShells(kShellAndTubeClass);
+        // The area is always the stored duty over Ft·U·ΔT_m here, even when it is specified.
+        // A U·ΔT_m or an Ft of 0 leaves no area to spread: nothing is computed, and the
+        // previous shells stay, as in calculateArea.
+        const auto required = henflow::kernels::shellAndTubeArea(
+            readDouble("Duty", 0.0), readDouble("FtFactor", 0.0), readDouble("ULogMeanTD", 0.0));
+        if (!required) {
+            return;
+        }
+        const double area = *required;
         std::int32_t parallelGiven = 0;
         if (getVariableAsLong("ShellsInParallelSpecified", parallelGiven) == henflow::kDone) {
-            // The area is always the stored duty over Ft·U·ΔT_m here, even when it is specified.
-            const double product = readDouble("ULogMeanTD", 0.0);
-            double area = 0.0;
-            if (product != 0.0) {
-                const auto required = henflow::kernels::shellAndTubeArea(
-                    readDouble("Duty", 0.0), readDouble("FtFactor", 0.0), product);
-                if (!required) {
-                    return;  // an Ft of 0: no area, and the previous shells stay
-                }
-                area = *required;
-            }
+            const double series = readDouble("NShellsInSeries", 1.0);
             if (parallelGiven == 1) {
-                double perShell = henflow::kernels::kDefaultAreaPerShell;
-                if (product == 0.0) {
-                    total = 0.0;
-                } else {
-                    const double parallel = readDouble("NShellsInParallel", 1.0);
-                    const double series = readDouble("NShellsInSeries", 1.0);
-                    total = std::ceil(parallel) * series;
-                    const auto shells =
-                        henflow::kernels::areaPerShellForParallel(area, series, parallel);
-                    if (!shells) {
-                        return;
-                    }
-                    perShell = shells->areaPerShell;
+                const double parallel = readDouble("NShellsInParallel", 1.0);
+                const auto shells =
+                    henflow::kernels::areaPerShellForParallel(area, series, parallel);
+                if (!shells) {
+                    return;  // no parallel shells to share the area
                 }
-                writeCalculated("HTMaxAreaShell", perShell);
+                // Here the total is the rounded parallel shells times the series shells, also
+                // when the series shells are not positive.
+                total = std::ceil(parallel) * series;
+                writeCalculated("HTMaxAreaShell", shells->areaPerShell);
             } else {
-                double parallel = 0.0;
-                total = 0.0;
-                if (product != 0.0) {
-                    const auto shells = henflow::kernels::parallelShellsForMaxArea(
-                        area, readDouble("NShellsInSeries", 1.0),
-                        readDouble("HTMaxAreaShell", henflow::kernels::kDefaultAreaPerShell));
-                    if (!shells) {
-                        return;
-                    }
-                    parallel = shells->parallel;
-                    total = shells->total;
+                const auto shells = henflow::kernels::parallelShellsForMaxArea(
+                    area, series,
+                    readDouble("HTMaxAreaShell", henflow::kernels::kDefaultAreaPerShell));
+                if (!shells) {
+                    return;  // no positive largest shell to divide by
                 }
-                writeCalculated("NShellsInParallel", std::ceil(parallel));
+                total = shells->total;
+                writeCalculated("NShellsInParallel", std::ceil(shells->parallel));
             }
         }
     }

@@ -169,7 +169,7 @@ TEST(CalculateArea, ZeroProductOrCorrectionKeepsPreviousResults) {
         EXPECT_EQ(rig.hx->calculate(4), 0);
         rig.hx->calculateParallelShells();
         EXPECT_EQ(valueOf(rig.hx, "HTArea"), 77);
-        if (c.ft == 0) {
+        if (c.type == 1) {
             EXPECT_EQ(valueOf(rig.hx, "NShellsInParallel"), 3);
             EXPECT_EQ(valueOf(rig.hx, "TotalNShells"), 6);
         }
@@ -178,12 +178,33 @@ TEST(CalculateArea, ZeroProductOrCorrectionKeepsPreviousResults) {
     }
 }
 
-TEST(CalculateParallelShells, ZeroProductGivesNoShells) {
-    // With U·ΔT_m known as 0 the duty needs no shells in parallel.
-    AreaRig rig(1000, 0.8, 0);
-    rig.hx->calculateParallelShells();
-    EXPECT_EQ(valueOf(rig.hx, "NShellsInParallel"), 0);
-    EXPECT_EQ(valueOf(rig.hx, "TotalNShells"), 0);
+TEST(CalculateParallelShells, ZeroProductOrCorrectionKeepsPreviousShells) {
+    // With U·ΔT_m known as 0, or Ft 0, there is no area to spread over shells: the shells and
+    // the largest shell stay as they were, for parallel shells calculated and given alike.
+    struct Case {
+        const char* name;
+        double ft, product;
+        std::int32_t parallelGiven;
+    };
+    const Case cases[] = {
+        {"ZeroProduct", 0.8, 0, 0},
+        {"ZeroProductParallelGiven", 0.8, 0, 1},
+        {"ZeroFt", 0, 10, 0},
+        {"ZeroFtParallelGiven", 0, 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaRig rig(1000, c.ft, c.product);
+        rig.putLong("ShellsInParallelSpecified", c.parallelGiven);
+        rig.put("NShellsInParallel", 3,
+                c.parallelGiven == 1 ? kStatusSpecified : kStatusCalculated);
+        rig.put("TotalNShells", 6);
+        rig.put("HTMaxAreaShell", 40);
+        rig.hx->calculateParallelShells();
+        EXPECT_EQ(valueOf(rig.hx, "NShellsInParallel"), 3);
+        EXPECT_EQ(valueOf(rig.hx, "TotalNShells"), 6);
+        EXPECT_EQ(valueOf(rig.hx, "HTMaxAreaShell"), 40);
+    }
 }
 
 TEST(StopCalculateArea, SuspendsAreaWorkAndDropsTheZoneError) {
