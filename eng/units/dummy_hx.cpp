@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "eng/flowsheet/flowsheet.h"
+#include "eng/flowsheet/node_access.h"
 #include "eng/units/stream_node.h"
 #include "kernels/branch_balance.h"
 #include "platform/startup.h"

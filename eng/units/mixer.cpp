@@ -7,6 +7,7 @@
 #include <string>
 
 #include "eng/flowsheet/flowsheet.h"
+#include "eng/flowsheet/node_access.h"
 #include "eng/units/splitter.h"
 #include "eng/units/stream_node.h"
 #include "kernels/branch_balance.h"
