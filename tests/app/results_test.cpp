@@ -178,6 +178,30 @@ TEST(SplitMix, MixedTemperatureIsTheBranchesBalance) {
                 2.0 * (e1.at("hot_in").get<double>() - e1.at("hot_out").get<double>()), 1e-9);
 }
 
+// An empty branch is a bypass: the splitter's outlet is the mixer's inlet. The splitter
+// completes the exchanger's branch to 0.75 of the flow.
+TEST(SplitMix, BypassJoinsAtItsShare) {
+    const json doc = json::parse(R"({
+      "streams": [
+        {"name": "H1", "supply": 180, "target": 60, "cp": 4.0, "htc": 0.5,
+         "path": [{"split": "T1", "mix": "M1", "branches": [["E1"], []],
+                   "fractions": [null, 0.25]}, "CU"]},
+        {"name": "C1", "supply": 40, "target": 120, "cp": 2.0, "htc": 0.5},
+        {"name": "CW", "supply": 20, "target": 30, "cp": 17.0, "htc": 1.0, "utility": true}
+      ],
+      "exchangers": [
+        {"name": "E1", "hot": "H1", "cold": "C1"},
+        {"name": "CU", "hot": "H1", "cold": "CW"}
+      ]
+    })");
+    const json result = runCase(doc, "bypass.json");
+    const double branchOut = 180.0 - 160.0 / (0.75 * 4.0);
+    EXPECT_NEAR(exchanger(result, "E1").at("hot_out").get<double>(), branchOut, 1e-9);
+    EXPECT_NEAR(exchanger(result, "CU").at("hot_in").get<double>(), 0.75 * branchOut + 0.25 * 180.0,
+                1e-9);
+    EXPECT_NEAR(result.at("streams")[0].at("imbalance").get<double>(), 0.0, 1e-9);
+}
+
 TEST(Results, WhatIsNotKnownIsNull) {
     // Neither the exchanger nor the utilities after it have enough to go on.
     const json doc = json::parse(R"({
