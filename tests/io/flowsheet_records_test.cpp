@@ -170,6 +170,21 @@ TEST_F(FlowSheetRecordTest, RecallAddsToWhatTheFlowSheetHolds) {
     EXPECT_GT(sheet.nextDNA(), 500u);
 }
 
+TEST(FlowSheetRecord, AStoredNoFingerPrintDoesNotWrapTheCounter) {
+    // A node whose record holds the fingerprint 0xFFFFFFFF ("none"): the counter must not
+    // become 0xFFFFFFFF + 1 = 0.
+    RecordWriter w;
+    w.begin(2).word(1).text("ppTee").text("T");
+    w.begin(3).word(1).begin(1).text("DNAFingerPrint");
+    w.begin(3).uchar(1).word(kCPTypeLong).uchar(0).word(-1).end();
+    w.end().character(0).end();
+    w.end();
+    FlowSheet sheet;
+    ASSERT_EQ(recall(sheet, w.data()), 1);
+    EXPECT_EQ(sheet.getNode("T")->getDNAFingerPrint(), henflow::kNoFingerPrint);
+    EXPECT_EQ(sheet.nextDNA(), 2u);
+}
+
 // ---- failures --------------------------------------------------------------------------------
 
 //! A flowsheet the failing recalls go into: one node of its own, connected, and a counter.

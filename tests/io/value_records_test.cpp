@@ -324,6 +324,17 @@ TEST(DamagedRecordTest, TextLengthsAreNeverTrusted) {
     }
 }
 
+TEST(DamagedRecordTest, TextsLongerThanTheBoundAreNotWritten) {
+    CPValue v;
+    v.Set(std::string(henflow::kMaxTextBytes, 'x').c_str());  // one byte too many with the NUL
+    MemoryFile out;
+    EXPECT_EQ(WriteCPValue(&out, &v), 0);
+    EXPECT_EQ(henflow::lastRecordFault(), RecordFault::kTextLength);
+    v.Set(std::string(henflow::kMaxTextBytes - 1, 'x').c_str());
+    const CPValue back = roundTrip(v);
+    EXPECT_EQ(std::string(back.GetBuffer()).size(), std::size_t{henflow::kMaxTextBytes - 1});
+}
+
 TEST(DamagedRecordTest, NamesOfVariablesAndSubvaluesAreCheckedToo) {
     RecordWriter item;
     item.word(1).begin(1).word(4).bytes("Temp", 4).end();  // name without its NUL
