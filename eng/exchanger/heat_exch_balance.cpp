@@ -133,7 +133,7 @@ int HeatExch::energyBalance() {
     double& hCO = dColdOutEnthalpy;
     double& q = dDuty;
 
-    // --- Over-specification ---------------------------------------------------------------
+    // --- Too many values given -------------------------------------------------------------
     if (specified(nColdInTempStatus) && specified(nColdOutTempStatus) && specified(nDutyStatus)) {
         if (q - hCO + hCI > kDutyTolerance && !coldUtility && operation == kOperationCold) {
             result = kOverSpecified;
@@ -154,7 +154,7 @@ int HeatExch::energyBalance() {
         }
     }
 
-    // --- Under-specification --------------------------------------------------------------
+    // --- Too few values known --------------------------------------------------------------
     const bool hi = known(nHotInTempStatus);
     const bool ho = known(nHotOutTempStatus);
     const bool ci = known(nColdInTempStatus);

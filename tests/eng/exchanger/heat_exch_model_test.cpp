@@ -551,10 +551,10 @@ TEST(HeatExchKind, FiredHeaterConfiguration) {
 TEST(HeatExchClone, CoefficientInputFlagsCarryOver) {
     struct Row {
         const char* name;
-        double simSpec;
+        double simUGiven;
         double simU;
-        double spec;
-        std::int32_t cloneSpec;
+        double uGiven;
+        std::int32_t cloneUGiven;
         double cloneU;  // NaN: left as copied
     };
     const double kKept = std::numeric_limits<double>::quiet_NaN();
@@ -567,9 +567,9 @@ TEST(HeatExchClone, CoefficientInputFlagsCarryOver) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Rig rig;
-        rig.hx->addVariable("SimOverallUSpec", row.simSpec, kStatusSpecified, 0);
+        rig.hx->addVariable("SimOverallUSpec", row.simUGiven, kStatusSpecified, 0);
         rig.hx->addVariable("SimOverallU", row.simU, kStatusCalculated, 0);
-        rig.hx->addVariable("OverallUSpec", row.spec, kStatusSpecified, 0);
+        rig.hx->addVariable("OverallUSpec", row.uGiven, kStatusSpecified, 0);
         rig.hx->addVariable("OverallHTC", 99.0, kStatusCalculated, 0);
         rig.hx->GetOverallUSpec();
         rig.hx->GetSimOverallUSpec();
@@ -584,10 +584,10 @@ TEST(HeatExchClone, CoefficientInputFlagsCarryOver) {
         ASSERT_EQ(copy->QueryInterface("htHeatExchanger", &view), 1);
         auto* exchanger = static_cast<IHeatExch*>(view);
 
-        std::int32_t spec = -1;
-        copy->getVariableAsLong("OverallUSpec", spec);
-        EXPECT_EQ(spec, row.cloneSpec);
-        EXPECT_EQ(exchanger->GetOverallUSpec(), row.cloneSpec == 1);
+        std::int32_t uGiven = -1;
+        copy->getVariableAsLong("OverallUSpec", uGiven);
+        EXPECT_EQ(uGiven, row.cloneUGiven);
+        EXPECT_EQ(exchanger->GetOverallUSpec(), row.cloneUGiven == 1);
         EXPECT_EQ(valueOf(copy, "OverallHTC"), std::isnan(row.cloneU) ? 99.0 : row.cloneU);
         // The clone's coefficient counts as an input in every case.
         EXPECT_EQ(statusOf(copy, "OverallHTC"), kStatusSpecified);
