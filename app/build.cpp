@@ -149,8 +149,7 @@ void specifyExchangers(FlowSheet& sheet, const CaseModel& model, const NetworkPl
         }
         const ExchangerSpec& x = model.exchangers[static_cast<std::size_t>(u.exchanger)];
         IHeatExch* hx = exchangerNamed(sheet, u.name);
-        CNode* node = nodeNamed(sheet, u.name);
-        if (hx == nullptr || node == nullptr) {
+        if (hx == nullptr) {
             throw std::logic_error("exchanger \"" + u.name + "\" was not built");
         }
         if (x.counterCurrent) {

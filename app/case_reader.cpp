@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,16 @@ json readCaseFile(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         fail(path, "", "cannot read the case file: it is a directory");
+    }
+    // A device or pipe could deliver without end; a case is a plain file of bounded size.
+    constexpr std::uintmax_t kMaxCaseBytes = std::uintmax_t{1} << 30;
+    if (std::filesystem::exists(path, ec)) {
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            fail(path, "", "cannot read the case file: it is not a regular file");
+        }
+        if (std::filesystem::file_size(path, ec) > kMaxCaseBytes) {
+            fail(path, "", "cannot read the case file: it is larger than 1 GiB");
+        }
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -97,3 +97,14 @@ TEST(Cli, RunPrintsTablesOfExchangersStreamsAndTotals) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device could deliver bytes without end; only a regular file is read.
+TEST(Cli, DeviceAsCaseFileIsRefused) {
+    const auto run = runCli("run /dev/zero --json");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "henflow: /dev/zero: cannot read the case file: it is not a regular file\n");
+}
+
+}  // namespace
