@@ -71,10 +71,10 @@ constexpr const char* kShellsDoc =
 
 The engine's shell search: the number of 1-2 shells in series that keeps every
 shell's correction factor at or above min_ft, and the Ft of that train.
-Returns the tuple (shells, ft).  shells is at least 1 and a real number (the
-count at which the design limit is met exactly, with ft the factor there)
-unless round_up is true, which rounds it up to a whole number before ft is
-evaluated.
+Returns the tuple (shells, ft).  shells is at least 1 (one shell when one
+suffices); above 1 it is the real count at which the design limit is met
+exactly, and ft the factor at that limit.  round_up=True rounds the count up to
+a whole number before ft is evaluated, giving the factor of that many shells.
 
 t_hot_in, t_hot_out:   hot stream inlet and outlet temperatures [degC or K]
 t_cold_in, t_cold_out: cold stream inlet and outlet temperatures [same unit]
