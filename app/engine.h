@@ -53,11 +53,12 @@ const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan);
 //! Writes each exchanger's specifications (duty, area, coefficients, shells, cost model, …).
 void specifyExchangers(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
 
-//! Calculates the units in network order, sweep after sweep, until a sweep changes no
-//! temperature, split fraction, duty, area or status, or the bound on sweeps is reached.
-RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan);
-//! The largest number of sweeps calculateNetwork makes.
+//! The largest number of sweeps calculateNetwork makes unless told otherwise.
 constexpr int kMaxSweeps = 100;
+//! Calculates the units in network order, sweep after sweep, until a sweep changes no
+//! temperature, split fraction, duty, area or status, or `maxSweeps` sweeps were made; then
+//! sizes the balanced exchangers the balance left without an area.
+RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan, int maxSweeps = kMaxSweeps);
 
 //! Writes each exchanger's cross-pinch loads for the case's pinch temperatures.
 void calculateCrossPinchLoads(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan);

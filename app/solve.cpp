@@ -64,7 +64,7 @@ private:
 
 }  // namespace
 
-RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan) {
+RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan, int maxSweeps) {
     StateReader state(sheet, plan);
     std::vector<CNode*> ordered;
     for (int u : plan.order) {
@@ -74,7 +74,7 @@ RunInfo calculateNetwork(FlowSheet& sheet, const NetworkPlan& plan) {
     std::vector<double> before;
     std::vector<double> after;
     state.read(before);
-    while (info.sweeps < kMaxSweeps) {
+    while (info.sweeps < maxSweeps) {
         ++info.sweeps;
         for (CNode* unit : ordered) {
             unit->calculate(kTemperatureChanged);
