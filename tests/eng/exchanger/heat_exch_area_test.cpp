@@ -13,7 +13,7 @@
 #include "eng/exchanger/heat_exch.h"
 #include "kernels/lmtd.h"
 #include "platform/startup.h"
-#include "tests/eng/exchanger/sizing_fixture.h"
+#include "tests/eng/exchanger/heat_exch_fixture.h"
 
 namespace {
 

@@ -26,25 +26,13 @@ using henflow::kStatusSpecified;
 using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
+using henflow::test::coldStream;
 using henflow::test::ConnectedRig;
+using henflow::test::hotStream;
+using henflow::test::kUnknown;
 using henflow::test::Rig;
 using henflow::test::statusOf;
 using henflow::test::valueOf;
-
-constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
-
-//! Hot 150 → 60 °C at 2 kW/K and cold 20 → 120 °C at 1.5 kW/K (the fixture's streams), with
-//! film coefficients of 1 kW/(m²·K), and with either marked a utility.
-ReferenceStream hotStream(bool utility = false) {
-    ReferenceStream s = henflow::test::hotReference();
-    s.setValue("HTCoeff", 1.0).setUtility(utility);
-    return s;
-}
-ReferenceStream coldStream(bool utility = false) {
-    ReferenceStream s = henflow::test::coldReference();
-    s.setValue("HTCoeff", 1.0).setUtility(utility);
-    return s;
-}
 
 struct Pattern {
     const char* name;

@@ -8,7 +8,7 @@
 
 #include "eng/exchanger/heat_exch.h"
 #include "eng/exchanger/node_cost.h"
-#include "tests/eng/exchanger/sizing_fixture.h"
+#include "tests/eng/exchanger/heat_exch_fixture.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST(AnnualizedCapitalCost, SpreadsKnownCapitalCost) {
 }
 
 TEST(CostObjects, EvaluateOnANodeWithoutFlowsheetGivesZero) {
-    henflow::test::SizingProbe alone("E9", "htHeatExchanger");
+    henflow::test::Probe alone("E9", "htHeatExchanger");
     alone.CNode::addVariable("HTArea", 200.0, kStatusCalculated, 0);
     alone.CNode::addVariable("TotalNShells", 2.0, kStatusCalculated, 0);
     for (ICNodeCost* cost : {static_cast<ICNodeCost*>(new HeatExchangerCost()),

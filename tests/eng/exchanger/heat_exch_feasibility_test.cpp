@@ -19,17 +19,9 @@ using henflow::kStatusSpecified;
 using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
+using henflow::test::kUnknown;
 
-constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
-
-//! The shared rig between a hot stream 200 → 20 °C and a cold stream 10 → 190 °C, wide enough
-//! for every temperature below, with all four ends connected.
-class Rig : public henflow::test::ConnectedRig {
-public:
-    Rig()
-        : ConnectedRig(ReferenceStream::linear("H1", StreamSide::Hot, 200.0, 20.0, 2.0),
-                       ReferenceStream::linear("C1", StreamSide::Cold, 10.0, 190.0, 1.5)) {}
-};
+using Rig = henflow::test::WideRig;
 
 struct FeasibilityCase {
     const char* name;

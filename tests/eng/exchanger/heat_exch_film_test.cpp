@@ -71,7 +71,7 @@ public:
 
 TEST(FilmTest, ShellDiameterSetterRecomputesWithoutNotifying) {
     Rig rig;
-    const int changes = rig.owner.changes;
+    const auto changes = rig.owner.changeCount();
     // D = 1 m, 10 kg/s, μ = 1, k = 0.1, c_p = 4: Re = 4233.33, Pr = 40.
     EXPECT_EQ(rig.ex->addVariable("ShellDiameter", 1.0, kStatusSpecified, 1), 0);
     EXPECT_EQ(valueOf(rig.ex, "ShellDiameter"), 1.0);
@@ -80,7 +80,7 @@ TEST(FilmTest, ShellDiameterSetterRecomputesWithoutNotifying) {
     EXPECT_EQ(statusOf(rig.ex, "ShellSideHTC"), kStatusCalculated);
     // No tubes given: the tube side is the "missing" coefficient.
     EXPECT_EQ(valueOf(rig.ex, "TubeSideHTC"), kernels::kMissingFilmCoefficient);
-    EXPECT_EQ(rig.owner.changes, changes);
+    EXPECT_EQ(rig.owner.changeCount(), changes);
 }
 
 TEST(FilmTest, TubePassesSetterRecomputes) {
@@ -88,11 +88,11 @@ TEST(FilmTest, TubePassesSetterRecomputes) {
     rig.ex->addVariable("NumberOfTubes", 100.0, kStatusSpecified, 0);
     // 100 tubes in 2 passes: A_t = 0.017615 m²; Re = 24070, Pr = 3.483.
     EXPECT_NEAR(valueOf(rig.ex, "TubeSideHTC"), 3.157874051536212, 1e-12);
-    const int changes = rig.owner.changes;
+    const auto changes = rig.owner.changeCount();
     EXPECT_EQ(rig.ex->addVariable("TubePasses", 4.0, kStatusSpecified, 1), 0);
     EXPECT_EQ(valueOf(rig.ex, "TubePasses"), 4.0);
     EXPECT_NEAR(valueOf(rig.ex, "TubeSideHTC"), 3.157874051536212 * std::pow(2.0, 0.8), 1e-12);
-    EXPECT_EQ(rig.owner.changes, changes);
+    EXPECT_EQ(rig.owner.changeCount(), changes);
 }
 
 TEST(FilmTest, NegativeGeometryGivesTheMissingCoefficient) {
@@ -190,14 +190,14 @@ TEST(FoulingTest, FromObservedCoefficient) {
     const double clean = valueOf(rig.ex, "OverallCleanHTC");
     EXPECT_NEAR(clean, 1 / (1 / 0.4788110204417064 + 1 / 3.157874051536212), 1e-13);
 
-    const int changes = rig.owner.changes;
+    const auto changes = rig.owner.changeCount();
     EXPECT_EQ(rig.ex->addVariable("ObservedHTC", clean, kStatusSpecified, 1), 0);
     EXPECT_EQ(valueOf(rig.ex, "HXFoulingFactor"), 0.0);
     EXPECT_EQ(statusOf(rig.ex, "HXFoulingFactor"), kStatusCalculated);
 
     rig.ex->addVariable("ObservedHTC", clean / 2, kStatusSpecified, 1);
     EXPECT_NEAR(valueOf(rig.ex, "HXFoulingFactor"), 1 / clean, 1e-12);
-    EXPECT_EQ(rig.owner.changes, changes);
+    EXPECT_EQ(rig.owner.changeCount(), changes);
 
     // The fouled coefficient of the flow-corrected method gives the observed one back.
     rig.ex->setUCalculationMethod("FlowCorrecBased");

@@ -1,10 +1,12 @@
-// An exchanger between a hot and a cold reference stream in a flowsheet, and the probe and
+// An exchanger between a hot and a cold reference stream in a flowsheet whose owner can hand
+// out design data (minimum correction factor and cost models), and the probe, streams and
 // readers the exchanger tests share.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -12,6 +14,8 @@
 #include "eng/exchanger/heat_exch.h"
 #include "eng/flowsheet/flowsheet.h"
 #include "eng/units/stream_node.h"
+#include "platform/host/reference_design.h"
+#include "platform/host/reference_owner.h"
 #include "platform/host/reference_stream.h"
 
 namespace henflow::test {
@@ -23,6 +27,13 @@ public:
     using HeatExch::bOverallUSpec;
     using HeatExch::bSimOverallUSpec;
     using HeatExch::bStopCalculateArea;
+    using HeatExch::calculateAdditional;
+    using HeatExch::calculateAdditionalArea;
+    using HeatExch::calculateAdditionalCapitalCost;
+    using HeatExch::calculateAdditionalShells;
+    using HeatExch::calculateAnnualizedCapitalCost;
+    using HeatExch::calculateCapitalCost;
+    using HeatExch::calculateParallelShells;
     using HeatExch::calculateUAValue;
     using HeatExch::calculateULogMeanTDDesign;
     using HeatExch::calculateUoverall;
@@ -81,25 +92,50 @@ inline char statusOf(ICNode* node, const char* name) {
     return status;
 }
 
-//! Counts the flowsheet's change notices.
-struct CountingOwner : FSOwner {
-    void flowSheetChanged() override { ++changes; }
-    int changes = 0;
-};
+//! A value or temperature not given.
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
 //! Hot stream 150 → 60 °C at 2 kW/K.
 inline ReferenceStream hotReference() {
     return ReferenceStream::linear("H1", StreamSide::Hot, 150.0, 60.0, 2.0);
 }
 
-//! Cold stream 20 → 120 °C at 1.5 kW/K.
-inline ReferenceStream coldReference() {
-    return ReferenceStream::linear("C1", StreamSide::Cold, 20.0, 120.0, 1.5);
+//! Cold stream 20 → 120 °C at `cp` kW/K.
+inline ReferenceStream coldReference(double cp = 1.5) {
+    return ReferenceStream::linear("C1", StreamSide::Cold, 20.0, 120.0, cp);
+}
+
+//! The stream `s` with film coefficient `film` ("HTCoeff", host units), marked a utility when
+//! asked.
+inline ReferenceStream withFilm(ReferenceStream s, double film, bool utility = false) {
+    s.setValue("HTCoeff", film).setUtility(utility);
+    return s;
+}
+
+//! The reference streams with film coefficients of 1 kW/(m²·K) (U = 0.5 kW/(m²·K) between
+//! them), either marked a utility when asked.
+inline ReferenceStream hotStream(bool utility = false) {
+    return withFilm(hotReference(), 1.0, utility);
+}
+inline ReferenceStream coldStream(bool utility = false) {
+    return withFilm(coldReference(), 1.0, utility);
+}
+
+//! Hot stream 200 → 100 °C with a break at 150 (1 kW/K above, 2 kW/K below).
+inline ReferenceStream kinkedHot(double film = 1000) {
+    return withFilm(
+        ReferenceStream::curve("H2", StreamSide::Hot, {{200, 0}, {150, 50}, {100, 150}}), film);
+}
+
+//! Cold stream 30 → 200 °C at 1.1 kW/K, the partner of the kinked hot stream.
+inline ReferenceStream coldForKinked() {
+    return withFilm(ReferenceStream::linear("C2", StreamSide::Cold, 30, 200, 1.1), 1000);
 }
 
 //! A flowsheet with an exchanger "E1" and four stream nodes: `hi` and `ho` on the hot stream,
 //! `ci` and `co` on the cold one. The nodes carry split fraction 1 (status 1) and no
-//! temperature; nothing is connected until `connect()`.
+//! temperature; nothing is connected until `connect()`. The owner counts the change notices;
+//! it hands out the design data `data` only after `giveDesignData()`.
 class Rig {
 public:
     explicit Rig(ReferenceStream hotStream = hotReference(),
@@ -120,6 +156,12 @@ public:
         sheet.addNode(node);
         node->addVariable("SplitFraction", 1.0, kStatusSpecified, 0);
         return node;
+    }
+
+    //! Lets the owner hand out `data` as the "Hen_Design_Class" design data.
+    void giveDesignData() {
+        hen.setDesignData(&data);
+        owner.setHenDesign(&hen);
     }
 
     //! Links the four ends to the exchanger.
@@ -148,9 +190,19 @@ public:
         hx->getInOutProperties();
     }
 
-    // Streams first: they must outlive the nodes the flowsheet destroys.
+    //! Writes a result-like value with the given status through the node base's setter.
+    void put(const char* name, double value, char status = kStatusCalculated) {
+        hx->CNode::addVariable(name, value, status, 0);
+    }
+    void putLong(const char* name, std::int32_t value, char status = kStatusSpecified) {
+        hx->CNode::addVariable(name, value, status, 0);
+    }
+
+    // Streams and design objects first: they must outlive the nodes the flowsheet destroys.
     ReferenceStream hot, cold;
-    CountingOwner owner;
+    ReferenceDesignData data;
+    ReferenceHenDesign hen;
+    ReferenceOwner owner;
     FlowSheet sheet{&owner};
     Probe* hx = nullptr;
     StreamNode* hi = nullptr;
@@ -167,6 +219,24 @@ public:
                           const char* className = "htHeatExchanger")
         : Rig(std::move(hotStream), std::move(coldStream), className) {
         connect();
+    }
+};
+
+//! Hot stream 200 → 20 °C at 2 kW/K and cold stream 10 → 190 °C at 1.5 kW/K, wide enough for
+//! every temperature of the sizing, cost and feasibility tests, with the four ends connected.
+class WideRig : public ConnectedRig {
+public:
+    explicit WideRig(const char* className = "htHeatExchanger")
+        : ConnectedRig(ReferenceStream::linear("H1", StreamSide::Hot, 200.0, 20.0, 2.0),
+                       ReferenceStream::linear("C1", StreamSide::Cold, 10.0, 190.0, 1.5),
+                       className) {}
+};
+
+//! The wide rig with the design data handed out.
+class SizingRig : public WideRig {
+public:
+    explicit SizingRig(const char* className = "htHeatExchanger") : WideRig(className) {
+        giveDesignData();
     }
 };
 

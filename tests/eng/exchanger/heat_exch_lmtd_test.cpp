@@ -28,9 +28,12 @@ using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
 using henflow::kernels::meanTemperatureDifference;
+using henflow::test::coldForKinked;
+using henflow::test::kinkedHot;
 using henflow::test::Probe;
 using henflow::test::statusOf;
 using henflow::test::valueOf;
+using henflow::test::withFilm;
 
 //! Every rig here starts with its four ends connected.
 using Rig = henflow::test::ConnectedRig;
@@ -51,32 +54,12 @@ std::vector<double> arrayOf(Probe* hx, const char* name) {
     return out;
 }
 
-//! The hot reference stream with film coefficient `film`.
+//! The reference streams with film coefficient `film`.
 ReferenceStream linearHot(double film = 1000) {
-    ReferenceStream s = henflow::test::hotReference();
-    s.setValue("HTCoeff", film);
-    return s;
+    return withFilm(henflow::test::hotReference(), film);
 }
-
-//! The cold reference stream with film coefficient `film`.
 ReferenceStream linearCold(double film = 1000) {
-    ReferenceStream s = henflow::test::coldReference();
-    s.setValue("HTCoeff", film);
-    return s;
-}
-
-//! Hot stream 200 → 100 °C with a break at 150 (1 kW/K above, 2 kW/K below).
-ReferenceStream kinkedHot(double film = 1000) {
-    ReferenceStream s =
-        ReferenceStream::curve("H2", StreamSide::Hot, {{200, 0}, {150, 50}, {100, 150}});
-    s.setValue("HTCoeff", film);
-    return s;
-}
-
-ReferenceStream coldForKinked() {
-    ReferenceStream s = ReferenceStream::linear("C2", StreamSide::Cold, 30, 200, 1.1);
-    s.setValue("HTCoeff", 1000);
-    return s;
+    return withFilm(henflow::test::coldReference(), film);
 }
 
 // --- Single zone ----------------------------------------------------------------------------

@@ -339,7 +339,7 @@ TEST(HeatExchVariables, DoubleSetterByName) {
         EXPECT_EQ(rig.hx->addVariable(row.name, 4.0, kStatusSpecified, 1), row.result);
         EXPECT_EQ(valueOf(rig.hx, row.name), 4.0);
         EXPECT_EQ(statusOf(rig.hx, row.name), kStatusSpecified);
-        EXPECT_EQ(rig.owner.changes, row.changes);
+        EXPECT_EQ(rig.owner.changeCount(), row.changes);
         // NaN and infinity are never stored, through any name.
         for (double bad :
              {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
@@ -352,7 +352,7 @@ TEST(HeatExchVariables, DoubleSetterByName) {
     {
         Rig rig;
         EXPECT_EQ(rig.hx->addVariable("OverallCleanHTC", 4.0, kStatusSpecified, 1), 0);
-        EXPECT_EQ(rig.owner.changes, 0);
+        EXPECT_EQ(rig.owner.changeCount(), 0);
         EXPECT_EQ(rig.hx->addVariable("OverallCleanHTC", std::numeric_limits<double>::quiet_NaN(),
                                       kStatusSpecified, 1),
                   0);
@@ -404,7 +404,7 @@ TEST(HeatExchVariables, LoadApproachAreaStatus) {
     EXPECT_EQ(rig.hx->getArea(), 35.5);
     rig.hx->addVariable("SpecStatus", std::int32_t{4}, kStatusCalculated, 0);
     EXPECT_EQ(rig.hx->getStatus(), 4);
-    EXPECT_EQ(rig.owner.changes, 0);
+    EXPECT_EQ(rig.owner.changeCount(), 0);
     rig.hx->setUCalculationMethod("FlowCorrecBased");
     EXPECT_EQ(rig.hx->strUCalculationMethod, "FlowCorrecBased");
 }
@@ -475,7 +475,7 @@ TEST(HeatExchKind, SetHeatExchType) {
         rig.hx->setLoad(500.0, kStatusCalculated);
         rig.hx->addVariable("HTArea", 20.0, kStatusSpecified, 0);
         rig.hx->addVariable("SpecStatus", std::int32_t{3}, kStatusCalculated, 0);
-        rig.owner.changes = 0;
+        rig.owner.resetChangeCount();
 
         rig.hx->setHeatExchType(row.className);
 
@@ -486,7 +486,7 @@ TEST(HeatExchKind, SetHeatExchType) {
         EXPECT_EQ(statusOf(rig.hx, "Duty"), row.reset ? kStatusUnknown : kStatusCalculated);
         EXPECT_EQ(rig.hx->getArea(), 20.0);  // a specified area is kept
         EXPECT_EQ(rig.hx->getStatus(), row.reset ? 0 : 3);
-        EXPECT_EQ(rig.owner.changes, row.reset ? 1 : 0);
+        EXPECT_EQ(rig.owner.changeCount(), row.reset ? 1 : 0);
     }
 }
 

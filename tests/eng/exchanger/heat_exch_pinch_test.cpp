@@ -18,19 +18,10 @@ namespace {
 using henflow::kStatusCalculated;
 using henflow::kStatusSpecified;
 using henflow::ReferenceStream;
+using henflow::test::coldStream;
 using henflow::test::ConnectedRig;
+using henflow::test::hotStream;
 using henflow::test::Rig;
-
-ReferenceStream hotStream(bool utility = false) {
-    ReferenceStream s = henflow::test::hotReference();  // 150 → 60 °C, 2 kW/K
-    s.setValue("HTCoeff", 1.0).setUtility(utility);
-    return s;
-}
-ReferenceStream coldStream(bool utility = false) {
-    ReferenceStream s = henflow::test::coldReference();  // 20 → 120 °C, 1.5 kW/K
-    s.setValue("HTCoeff", 1.0).setUtility(utility);
-    return s;
-}
 
 //! Hot inlet 150 °C, cold inlet 20 °C and 90 kW: balanced at 150 → 105 against 20 → 80.
 void balance(ConnectedRig& rig, double hotFraction = 1.0) {

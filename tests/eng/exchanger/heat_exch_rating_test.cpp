@@ -25,13 +25,16 @@ using henflow::kStatusSpecified;
 using henflow::kStatusUnknown;
 using henflow::ReferenceStream;
 using henflow::StreamSide;
+using henflow::test::coldStream;
 using henflow::test::ConnectedRig;
+using henflow::test::hotStream;
+using henflow::test::kUnknown;
 using henflow::test::Rig;
 using henflow::test::ScopedFpTraps;
 using henflow::test::statusOf;
 using henflow::test::valueOf;
+using henflow::test::withFilm;
 
-constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 constexpr char kCounterCurrent[] = "Tarvo_countercurrent_HX";
 
 // Hot 150 → 60 °C at Ch = 2 kW/K, cold 20 → 120 °C at Cc = 1.5 kW/K, both films 1 kW/(m²·K):
@@ -39,17 +42,6 @@ constexpr char kCounterCurrent[] = "Tarvo_countercurrent_HX";
 constexpr double kCh = 2.0;
 constexpr double kCc = 1.5;
 constexpr double kU = 0.5;
-
-ReferenceStream hotStream(double film = 1.0) {
-    ReferenceStream s = henflow::test::hotReference();
-    s.setValue("HTCoeff", film);
-    return s;
-}
-ReferenceStream coldStream(double cp = kCc) {
-    ReferenceStream s = ReferenceStream::linear("C1", StreamSide::Cold, 20.0, 120.0, cp);
-    s.setValue("HTCoeff", 1.0);
-    return s;
-}
 
 //! Logarithmic mean of two end differences, written out here rather than taken from the code.
 double logMean(double a, double b) { return a == b ? a : (a - b) / std::log(a / b); }
@@ -250,7 +242,8 @@ TEST(RatingStart, ZeroDivisorsOfTheStartingPointsGiveSixWithNothingWritten) {
         SCOPED_TRACE(row.name);
         ScopedFpTraps traps;
         NoSpanStream noSpan(coldStream());
-        Rig rig(hotStream(row.hotFilm), coldStream(), kCounterCurrent);
+        Rig rig(withFilm(henflow::test::hotReference(), row.hotFilm), coldStream(),
+                kCounterCurrent);
         if (row.noSpan) {
             for (StreamNode* node : {rig.ci, rig.co}) {
                 node->setParentPIStream(&noSpan);
@@ -344,7 +337,8 @@ TEST(RatingDegenerate, NoNonFiniteValueUnderTraps) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScopedFpTraps traps;
-        ConnectedRig rig(hotStream(), coldStream(row.coldCp), row.className);
+        ConnectedRig rig(hotStream(), withFilm(henflow::test::coldReference(row.coldCp), 1.0),
+                         row.className);
         give(rig.hi, row.hi);
         give(rig.ho, row.ho);
         give(rig.ci, row.ci);
