@@ -28,6 +28,12 @@ public:
     explicit Planner(const CaseModel& model) : m_(model) {
         plan_.ends.resize(m_.exchangers.size());
         plan_.streamSegments.resize(m_.streams.size());
+        // Each exchanger brings itself and about four segments and terminals; each stream two
+        // terminals and a segment.
+        const std::size_t nodes = 5 * m_.exchangers.size() + 3 * m_.streams.size();
+        names_.reserve(nodes);
+        plan_.segments.reserve(nodes);
+        plan_.links.reserve(nodes);
         for (std::size_t e = 0; e < m_.exchangers.size(); ++e) {
             const ExchangerSpec& x = m_.exchangers[e];
             plan_.units.push_back(
