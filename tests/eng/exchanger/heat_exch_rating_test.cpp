@@ -1,7 +1,8 @@
 // Rating of a given area between stream nodes on the reference host's streams: each case of the
 // iteration checked at its solution against both streams' energy balance, against
 // Q = U·A·ΔT_lm and, for the counter-current kind, against the closed-form effectiveness of a
-// counter-flow exchanger; zero area, the guards on the starting points, the path that does not
+// counter-flow exchanger; the same on a kinked hot stream, where the rate equation takes the
+// zone-by-zone U·ΔT_m; zero area, the guards on the starting points, the path that does not
 // converge, and the degenerate inputs under floating-point traps.
 #include <gtest/gtest.h>
 
@@ -138,6 +139,93 @@ TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Rating,
                          testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(kCounterCurrent, "htHeatExchanger")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name)
+                                    + (std::string(std::get<1>(info.param)) == kCounterCurrent
+                                           ? "CounterCurrent"
+                                           : "ShellAndTube");
+                         });
+
+// --- Kinked streams: the zone-by-zone mean temperature difference -----------------------------
+
+//! The kinked hot stream's enthalpy per unit flow at T, written out from its points: 0 at 200 °C,
+//! 1 kW/K down to the break at 150 °C (50 kW), 2 kW/K below it.
+double kinkedHotEnthalpy(double t) { return t >= 150 ? 200 - t : 50 + 2 * (150 - t); }
+//! Its partner: 1.1 kW/K from 30 °C.
+constexpr double kKinkedCc = 1.1;
+
+//! U·ΔT_m over the two zones the hot break at 150 °C cuts the exchanger into, with one U for
+//! both films: the duty over the sum of the zone areas dQ / (U·mean), each zone by the
+//! logarithmic mean of its own end differences.
+double zoneProduct(double hi, double ho, double ci, double co) {
+    const double upper = kinkedHotEnthalpy(150) - kinkedHotEnthalpy(hi);  // hot inlet to break
+    const double lower = kinkedHotEnthalpy(ho) - kinkedHotEnthalpy(150);  // break to hot outlet
+    const double coldAtBreak = co - upper / kKinkedCc;
+    const double areaTimesU =
+        upper / logMean(hi - co, 150 - coldAtBreak) + lower / logMean(150 - coldAtBreak, ho - ci);
+    return kU * (upper + lower) / areaTimesU;
+}
+
+const RatingCase kKinkedCases[] = {
+    // A: both hot temperatures across the break (40 + 60 = 100 kW); the cold side is sought.
+    {"A", 190, 120, kUnknown, kUnknown, kUnknown, 6},
+    // B: both cold temperatures (99 kW); the hot side is sought.
+    {"B", kUnknown, kUnknown, 40, 130, kUnknown, 3},
+    {"C1", 190, kUnknown, kUnknown, 140, kUnknown, 6},
+    {"C2", kUnknown, 120, kUnknown, 140, kUnknown, 6},
+    {"C3", 190, kUnknown, 40, kUnknown, kUnknown, 6},
+    {"C4", kUnknown, 120, 40, kUnknown, kUnknown, 6},
+};
+
+class KinkedRating : public testing::TestWithParam<std::tuple<RatingCase, const char*>> {};
+
+TEST_P(KinkedRating, SolutionHoldsBothBalancesAndTheZoneRateEquation) {
+    const RatingCase& c = std::get<0>(GetParam());
+    const char* kind = std::get<1>(GetParam());
+    const bool counterCurrent = std::string(kind) == kCounterCurrent;
+    ConnectedRig rig(henflow::test::kinkedHot(1.0), withFilm(henflow::test::coldForKinked(), 1.0),
+                     kind);
+    give(rig.hi, c.hi);
+    give(rig.ho, c.ho);
+    give(rig.ci, c.ci);
+    give(rig.co, c.co);
+    rig.hx->addVariable("HTArea", c.area, kStatusSpecified, 0);
+
+    ASSERT_EQ(rig.hx->calculate(17), 3);
+    const double hi = valueOf(rig.hi, "Temperature");
+    const double ho = valueOf(rig.ho, "Temperature");
+    const double ci = valueOf(rig.ci, "Temperature");
+    const double co = valueOf(rig.co, "Temperature");
+    const double q = valueOf(rig.hx, "Duty");
+    for (const auto& [given, now] : {std::pair{c.hi, hi}, {c.ho, ho}, {c.ci, ci}, {c.co, co}}) {
+        if (!std::isnan(given)) {
+            EXPECT_EQ(now, given);
+        }
+    }
+    // The solution spans the break, so the exchanger has two zones.
+    ASSERT_GT(hi, 150);
+    ASSERT_LT(ho, 150);
+    const double tol = 1e-9 * q;
+    EXPECT_GT(q, 0.0);
+    EXPECT_NEAR(q, kinkedHotEnthalpy(ho) - kinkedHotEnthalpy(hi), tol);  // hot stream's balance
+    EXPECT_NEAR(q, kKinkedCc * (co - ci), tol);                          // cold stream's balance
+    // Q = U·A·Ft·ΔT_m with the zone-by-zone U·ΔT_m the exchanger stored at the solution, and
+    // that product is the one worked out here zone by zone.
+    const double ft = counterCurrent ? 1.0 : valueOf(rig.hx, "FtFactor");
+    EXPECT_GT(ft, 0.0);
+    EXPECT_LE(ft, 1.0);
+    const double product = valueOf(rig.hx, "ULogMeanTD");
+    EXPECT_EQ(statusOf(rig.hx, "ULogMeanTD"), kStatusCalculated);
+    EXPECT_NEAR(product, zoneProduct(hi, ho, ci, co), 1e-9 * product);
+    EXPECT_NEAR(q, c.area * ft * product, tol);
+    // The single zone's figure would not carry this duty: the zones matter here.
+    EXPECT_GT(std::fabs(kU * logMean(hi - co, ho - ci) - product), 1e-3 * product);
+    EXPECT_EQ(rig.hx->getVariable("LMTDCalculationError"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KinkedRating,
+                         testing::Combine(testing::ValuesIn(kKinkedCases),
                                           testing::Values(kCounterCurrent, "htHeatExchanger")),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name)
