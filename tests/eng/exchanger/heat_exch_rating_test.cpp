@@ -355,6 +355,38 @@ TEST(RatingStart, ZeroDivisorsOfTheStartingPointsGiveSixWithNothingWritten) {
     }
 }
 
+TEST(RatingStart, CaseC1EstimatePastTheHotOutletIsMovedOffTheCross) {
+    // Hot inlet 150 °C and cold outlet 140 °C over 8 m² against a cold stream of 0.5 kW/K: the
+    // arithmetic-mean estimate puts the cold inlet at 180 °C, above its hot outlet of 160 °C.
+    // With Kh = 2 ≥ Kc = 0.5 the cold inlet is lowered until it is below the hot outlet before
+    // the first evaluation, and the iteration then solves the exchanger.
+    ConnectedRig rig(hotStream(), withFilm(henflow::test::coldReference(0.5), 1.0),
+                     kCounterCurrent);
+    double firstColdIn = kUnknown, firstHotOut = kUnknown;
+    HeatExch* hx = rig.hx;
+    rig.hx->replace = [&](int call) {
+        if (call == 1) {
+            firstColdIn = rig.hx->dColdInTemp;
+            firstHotOut = rig.hx->dHotOutTemp;
+        }
+        return hx->HeatExch::calculateULogMeanTD(0);
+    };
+    give(rig.hi, 150);
+    give(rig.co, 140);
+    rig.hx->addVariable("HTArea", 8.0, kStatusSpecified, 0);
+    ASSERT_EQ(rig.hx->calculate(17), 3);
+    EXPECT_LT(firstColdIn, firstHotOut);
+    EXPECT_LT(firstColdIn, 158.0) << "moved from 180 to at least 2 K below the hot outlet";
+    const double ho = valueOf(rig.ho, "Temperature");
+    const double ci = valueOf(rig.ci, "Temperature");
+    const double q = valueOf(rig.hx, "Duty");
+    const double tol = 1e-9 * q;
+    EXPECT_GT(q, 0.0);
+    EXPECT_NEAR(q, kCh * (150 - ho), tol);
+    EXPECT_NEAR(q, 0.5 * (140 - ci), tol);
+    EXPECT_NEAR(q, counterFlowDuty(kU * 8, kCh, 0.5, 150, ci), tol);
+}
+
 TEST(RatingIteration, NoConvergenceGivesSixWithNothingWritten) {
     // A product U·ΔT_m that jumps between two values whatever the temperatures: the secant
     // never settles, and after the two starting points and 100 iterates the rating gives up.
