@@ -86,13 +86,23 @@ const RatingCase kCases[] = {
 
 void give(StreamNode* node, double t) { Rig::temperature(node, t); }
 
-class Rating : public testing::TestWithParam<std::tuple<RatingCase, const char*>> {};
+//! A rating case on one kind of exchanger.
+using RatingParam = std::tuple<RatingCase, const char*>;
 
-TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
-    const RatingCase& c = std::get<0>(GetParam());
-    const char* kind = std::get<1>(GetParam());
-    const bool counterCurrent = std::string(kind) == kCounterCurrent;
-    ConnectedRig rig(hotStream(), coldStream(), kind);
+std::string ratingName(const testing::TestParamInfo<RatingParam>& info) {
+    return std::string(std::get<0>(info.param).name)
+           + (std::string(std::get<1>(info.param)) == kCounterCurrent ? "CounterCurrent"
+                                                                      : "ShellAndTube");
+}
+
+//! The end temperatures and duty of a rated exchanger.
+struct Rated {
+    double hi, ho, ci, co, q;
+};
+
+//! Gives the case's temperatures, duty and area to the rig and rates it: the result must be 3
+//! with every end known and the given temperatures kept.
+void rate(ConnectedRig& rig, const RatingCase& c, Rated& out) {
     give(rig.hi, c.hi);
     give(rig.ho, c.ho);
     give(rig.ci, c.ci);
@@ -106,17 +116,26 @@ TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
     for (StreamNode* node : {rig.hi, rig.ho, rig.ci, rig.co}) {
         ASSERT_NE(statusOf(node, "Temperature"), kStatusUnknown) << node->getName();
     }
-    const double hi = valueOf(rig.hi, "Temperature");
-    const double ho = valueOf(rig.ho, "Temperature");
-    const double ci = valueOf(rig.ci, "Temperature");
-    const double co = valueOf(rig.co, "Temperature");
-    const double q = valueOf(rig.hx, "Duty");
-    // Given temperatures are kept.
-    for (const auto& [given, now] : {std::pair{c.hi, hi}, {c.ho, ho}, {c.ci, ci}, {c.co, co}}) {
+    out = {valueOf(rig.hi, "Temperature"), valueOf(rig.ho, "Temperature"),
+           valueOf(rig.ci, "Temperature"), valueOf(rig.co, "Temperature"), valueOf(rig.hx, "Duty")};
+    for (const auto& [given, now] :
+         {std::pair{c.hi, out.hi}, {c.ho, out.ho}, {c.ci, out.ci}, {c.co, out.co}}) {
         if (!std::isnan(given)) {
             EXPECT_EQ(now, given);
         }
     }
+}
+
+class Rating : public testing::TestWithParam<RatingParam> {};
+
+TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
+    const RatingCase& c = std::get<0>(GetParam());
+    const char* kind = std::get<1>(GetParam());
+    const bool counterCurrent = std::string(kind) == kCounterCurrent;
+    ConnectedRig rig(hotStream(), coldStream(), kind);
+    Rated r{};
+    ASSERT_NO_FATAL_FAILURE(rate(rig, c, r));
+    const auto [hi, ho, ci, co, q] = r;
     const double tol = 1e-9 * q;
     EXPECT_GT(q, 0.0);
     EXPECT_NEAR(q, kCh * (hi - ho), tol);  // hot stream's balance
@@ -140,12 +159,7 @@ TEST_P(Rating, SolutionHoldsBothBalancesAndTheRateEquation) {
 INSTANTIATE_TEST_SUITE_P(Cases, Rating,
                          testing::Combine(testing::ValuesIn(kCases),
                                           testing::Values(kCounterCurrent, "htHeatExchanger")),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::string(std::get<1>(info.param)) == kCounterCurrent
-                                           ? "CounterCurrent"
-                                           : "ShellAndTube");
-                         });
+                         ratingName);
 
 // --- Kinked streams: the zone-by-zone mean temperature difference -----------------------------
 
@@ -178,7 +192,7 @@ const RatingCase kKinkedCases[] = {
     {"C4", kUnknown, 120, 40, kUnknown, kUnknown, 6},
 };
 
-class KinkedRating : public testing::TestWithParam<std::tuple<RatingCase, const char*>> {};
+class KinkedRating : public testing::TestWithParam<RatingParam> {};
 
 TEST_P(KinkedRating, SolutionHoldsBothBalancesAndTheZoneRateEquation) {
     const RatingCase& c = std::get<0>(GetParam());
@@ -186,23 +200,9 @@ TEST_P(KinkedRating, SolutionHoldsBothBalancesAndTheZoneRateEquation) {
     const bool counterCurrent = std::string(kind) == kCounterCurrent;
     ConnectedRig rig(henflow::test::kinkedHot(1.0), withFilm(henflow::test::coldForKinked(), 1.0),
                      kind);
-    give(rig.hi, c.hi);
-    give(rig.ho, c.ho);
-    give(rig.ci, c.ci);
-    give(rig.co, c.co);
-    rig.hx->addVariable("HTArea", c.area, kStatusSpecified, 0);
-
-    ASSERT_EQ(rig.hx->calculate(17), 3);
-    const double hi = valueOf(rig.hi, "Temperature");
-    const double ho = valueOf(rig.ho, "Temperature");
-    const double ci = valueOf(rig.ci, "Temperature");
-    const double co = valueOf(rig.co, "Temperature");
-    const double q = valueOf(rig.hx, "Duty");
-    for (const auto& [given, now] : {std::pair{c.hi, hi}, {c.ho, ho}, {c.ci, ci}, {c.co, co}}) {
-        if (!std::isnan(given)) {
-            EXPECT_EQ(now, given);
-        }
-    }
+    Rated r{};
+    ASSERT_NO_FATAL_FAILURE(rate(rig, c, r));
+    const auto [hi, ho, ci, co, q] = r;
     // The solution spans the break, so the exchanger has two zones.
     ASSERT_GT(hi, 150);
     ASSERT_LT(ho, 150);
@@ -227,12 +227,7 @@ TEST_P(KinkedRating, SolutionHoldsBothBalancesAndTheZoneRateEquation) {
 INSTANTIATE_TEST_SUITE_P(Cases, KinkedRating,
                          testing::Combine(testing::ValuesIn(kKinkedCases),
                                           testing::Values(kCounterCurrent, "htHeatExchanger")),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::string(std::get<1>(info.param)) == kCounterCurrent
-                                           ? "CounterCurrent"
-                                           : "ShellAndTube");
-                         });
+                         ratingName);
 
 TEST(RatingRoundTrip, RatingTheDesignedAreaGivesBackTheDesign) {
     // Design for 90 kW from the inlets (150 → 105 °C against 20 → 80 °C), then rate the area it
