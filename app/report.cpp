@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <vector>
 
@@ -45,8 +46,13 @@ std::size_t width(const std::string& text) {
     return n;
 }
 
-//! Columns padded to their widest cell; the first column left-aligned, the others right.
-void table(std::ostringstream& out, const std::vector<std::vector<std::string>>& rows) {
+//! Columns padded to their widest cell: numbers right-aligned, the columns of text named in
+//! `textColumns` (the first one always) left-aligned.
+void table(std::ostringstream& out, const std::vector<std::vector<std::string>>& rows,
+           std::initializer_list<std::size_t> textColumns = {}) {
+    const auto isText = [&](std::size_t c) {
+        return c == 0 || std::find(textColumns.begin(), textColumns.end(), c) != textColumns.end();
+    };
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()), 0);
@@ -59,7 +65,8 @@ void table(std::ostringstream& out, const std::vector<std::vector<std::string>>&
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const std::string& cell = rows[r][c];
             const std::string pad(widths[c] - width(cell), ' ');
-            line += c == 0 ? cell + pad : "  " + pad + cell;
+            line += c == 0 ? "" : "  ";
+            line += isText(c) ? cell + pad : pad + cell;
         }
         while (!line.empty() && line.back() == ' ') {
             line.pop_back();
@@ -82,7 +89,7 @@ std::string formatReport(const json& result) {
     out << "Exchangers\n";
     std::vector<std::vector<std::string>> rows = {{"name", "kind", "hot in → out", "cold in → out",
                                                    "duty", "U", "LMTD", "Ft", "shells s×p", "area",
-                                                   "capital", "annualised", "min ΔT", "status"}};
+                                                   "capital", "annualised/s", "min ΔT", "status"}};
     bool anyLoads = false;
     for (const json& x : result.at("exchangers")) {
         rows.push_back(
@@ -95,7 +102,7 @@ std::string formatReport(const json& result) {
              value(x.at("min_approach")), x.at("status_text").get<std::string>()});
         anyLoads = anyLoads || !x.at("cross_pinch_loads").empty();
     }
-    table(out, rows);
+    table(out, rows, {1, 13});
 
     out << "\nStreams\n";
     rows = {{"name", "segment temperatures in flow order", "heat load", "duty sum", "imbalance"}};
@@ -117,7 +124,7 @@ std::string formatReport(const json& result) {
                 {"area", value(t.at("area"))},
                 {"shells", whole(t.at("shells"))},
                 {"capital cost", value(t.at("capital_cost"))},
-                {"annualised cost", value(t.at("annualized_cost"))}});
+                {"annualised cost per s", value(t.at("annualized_cost"))}});
 
     if (anyLoads) {
         out << "\nCross-pinch loads (heat carried down across each pinch, highest first)\n";
