@@ -144,17 +144,20 @@ TEST(CalculateArea, NothingWithoutTemperaturesDutyOrProduct) {
 }
 
 TEST(CalculateArea, ZeroProductOrCorrectionKeepsPreviousResults) {
-    // U·ΔT_m of 0 with a non-zero status, or Ft 0: no area can carry the duty. Nothing is
-    // computed, and no infinity or NaN reaches the area, the shells or the cost.
+    // U·ΔT_m of 0 with a non-zero status, or Ft 0: no area can carry the duty. Neither the area
+    // nor the parallel shells compute anything, with parallel shells calculated or given, and
+    // no infinity or NaN reaches the area, the shells or the cost.
     struct Case {
         const char* name;
         double ft, product;
-        std::int32_t type;
+        std::int32_t type, parallelGiven;
     };
     const Case cases[] = {
-        {"ZeroProduct", 0.8, 0, 1},
-        {"ZeroFt", 0, 10, 1},
-        {"ZeroProductCounterCurrent", 0.8, 0, 0},
+        {"ZeroProduct", 0.8, 0, 1, 0},
+        {"ZeroProductParallelGiven", 0.8, 0, 1, 1},
+        {"ZeroFt", 0, 10, 1, 0},
+        {"ZeroFtParallelGiven", 0, 10, 1, 1},
+        {"ZeroProductCounterCurrent", 0.8, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,9 +165,12 @@ TEST(CalculateArea, ZeroProductOrCorrectionKeepsPreviousResults) {
         rig.hx->CNode::addVariable("HXType", c.type, kStatusSpecified, 0);
         rig.data.setCostModel("CS", {10000, 800, 0.8, 0.1, 5, 0});
         rig.hx->addVariable("CostModelName", "CS", kStatusSpecified, 0);
+        rig.putLong("ShellsInParallelSpecified", c.parallelGiven);
         rig.put("HTArea", 77);
-        rig.put("NShellsInParallel", 3);
+        rig.put("NShellsInParallel", 3,
+                c.parallelGiven == 1 ? kStatusSpecified : kStatusCalculated);
         rig.put("TotalNShells", 6);
+        rig.put("HTMaxAreaShell", 40);
         rig.put("CapitalCost", 5);
         EXPECT_EQ(rig.hx->calculate(4), 0);
         rig.hx->calculateParallelShells();
@@ -172,38 +178,10 @@ TEST(CalculateArea, ZeroProductOrCorrectionKeepsPreviousResults) {
         if (c.type == 1) {
             EXPECT_EQ(valueOf(rig.hx, "NShellsInParallel"), 3);
             EXPECT_EQ(valueOf(rig.hx, "TotalNShells"), 6);
+            EXPECT_EQ(valueOf(rig.hx, "HTMaxAreaShell"), 40);
         }
         EXPECT_TRUE(std::isfinite(valueOf(rig.hx, "CapitalCost")));
         EXPECT_TRUE(std::isfinite(valueOf(rig.hx, "AnnualizedCapitalCost")));
-    }
-}
-
-TEST(CalculateParallelShells, ZeroProductOrCorrectionKeepsPreviousShells) {
-    // With U·ΔT_m known as 0, or Ft 0, there is no area to spread over shells: the shells and
-    // the largest shell stay as they were, for parallel shells calculated and given alike.
-    struct Case {
-        const char* name;
-        double ft, product;
-        std::int32_t parallelGiven;
-    };
-    const Case cases[] = {
-        {"ZeroProduct", 0.8, 0, 0},
-        {"ZeroProductParallelGiven", 0.8, 0, 1},
-        {"ZeroFt", 0, 10, 0},
-        {"ZeroFtParallelGiven", 0, 10, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AreaRig rig(1000, c.ft, c.product);
-        rig.putLong("ShellsInParallelSpecified", c.parallelGiven);
-        rig.put("NShellsInParallel", 3,
-                c.parallelGiven == 1 ? kStatusSpecified : kStatusCalculated);
-        rig.put("TotalNShells", 6);
-        rig.put("HTMaxAreaShell", 40);
-        rig.hx->calculateParallelShells();
-        EXPECT_EQ(valueOf(rig.hx, "NShellsInParallel"), 3);
-        EXPECT_EQ(valueOf(rig.hx, "TotalNShells"), 6);
-        EXPECT_EQ(valueOf(rig.hx, "HTMaxAreaShell"), 40);
     }
 }
 
