@@ -69,6 +69,15 @@ const Pattern kPatterns[] = {
      kUnknown, 80, kUnknown, kUnknown, 90},
     {"ColdSideAndHotOutlet", kUnknown, 105, 20, 80, kUnknown, kUnknown, 0, false, false, 3,
      kUnknown, kUnknown, kUnknown, 150, 90},
+    {"ColdSideAndHotInlet", 150, kUnknown, 20, 80, kUnknown, kUnknown, 0, false, false, 3, 105,
+     kUnknown, kUnknown, kUnknown, 90},
+    {"HotSideAndColdOutlet", 150, 105, kUnknown, 80, kUnknown, kUnknown, 0, false, false, 3,
+     kUnknown, kUnknown, 20, kUnknown, 90},
+    // One end and the duty with nothing on the other side: that side alone is balanced.
+    {"HotInletAndDutyOnly", 150, kUnknown, kUnknown, kUnknown, 90, kUnknown, 0, false, false, 7,
+     105, kUnknown, kUnknown, kUnknown, kUnknown},
+    {"ColdInletAndDutyOnly", kUnknown, kUnknown, 20, kUnknown, 90, kUnknown, 0, false, false, 7,
+     kUnknown, 80, kUnknown, kUnknown, kUnknown},
     // A given end that does not fit the balance by more than 0.05 %: nothing is pushed.
     {"InletsDutyAndWrongOutlet", 150, 104, 20, kUnknown, 90, kUnknown, 0, false, false, 2, kUnknown,
      kUnknown, kUnknown, kUnknown, kUnknown},
@@ -88,6 +97,10 @@ const Pattern kPatterns[] = {
     // A given area with the cold outlet above the hot inlet.
     {"CrossedWithArea", 100, kUnknown, kUnknown, 110, kUnknown, 10, 0, false, false, 4, kUnknown,
      kUnknown, kUnknown, kUnknown, kUnknown},
+    {"ColdInletAboveHotInletWithArea", 150, kUnknown, 160, kUnknown, kUnknown, 10, 0, false, false,
+     4, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown},
+    {"ColdInletAboveHotOutletWithArea", kUnknown, 100, 110, kUnknown, kUnknown, 10, 0, false, false,
+     4, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown},
     // The host balances the hot side itself, and no duty is given: under-specified.
     {"OperationTypeWithoutDuty", 150, kUnknown, 20, kUnknown, kUnknown, kUnknown, 1, false, false,
      0, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown},
