@@ -229,6 +229,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, KinkedRating,
                                           testing::Values(kCounterCurrent, "htHeatExchanger")),
                          ratingName);
 
+TEST(RatingGivenCoefficient, SolvesWithTheGivenCoefficientAndKeepsIt) {
+    // "OverallHTC" given as 0.4 instead of the films' 0.5: the starting points and the rate
+    // equation take it, and neither case A (which otherwise stores U0) nor C3 overwrites it.
+    for (const RatingCase& c : {kCases[0], kCases[5]}) {  // A and C3
+        for (const char* kind : {kCounterCurrent, "htHeatExchanger"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + kind);
+            ConnectedRig rig(hotStream(), coldStream(), kind);
+            rig.hx->SetOverallUSpec(true);
+            rig.hx->addVariable("OverallHTC", 0.4, kStatusSpecified, 0);
+            Rated r{};
+            ASSERT_NO_FATAL_FAILURE(rate(rig, c, r));
+            const double ft =
+                std::string(kind) == kCounterCurrent ? 1.0 : valueOf(rig.hx, "FtFactor");
+            const double tol = 1e-9 * r.q;
+            EXPECT_NEAR(r.q, kCh * (r.hi - r.ho), tol);
+            EXPECT_NEAR(r.q, kCc * (r.co - r.ci), tol);
+            EXPECT_NEAR(r.q, 0.4 * c.area * ft * logMean(r.hi - r.co, r.ho - r.ci), tol);
+            EXPECT_EQ(valueOf(rig.hx, "OverallHTC"), 0.4);
+            EXPECT_EQ(statusOf(rig.hx, "OverallHTC"), kStatusSpecified);
+        }
+    }
+}
+
 TEST(RatingRoundTrip, RatingTheDesignedAreaGivesBackTheDesign) {
     // Design for 90 kW from the inlets (150 → 105 °C against 20 → 80 °C), then rate the area it
     // sized with the inlets alone: the rating finds the same outlets and duty.
