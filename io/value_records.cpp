@@ -201,6 +201,40 @@ bool writeValue(ITarvoBinaryFile* file, CPValue* value, int depth) {
     return true;
 }
 
+//! Reads the payload of an integer, double or text value, the same in every record version.
+//! A double that is not finite is refused: no variable may hold one.
+bool readScalarPayload(ITarvoBinaryFile* file, short code, CPValue* value) {
+    switch (static_cast<unsigned short>(code)) {
+        case kCodeLong: {
+            std::int32_t number = 0;
+            if (file->ReadLong(&number) == 0) {
+                return fileFault();
+            }
+            value->Set(number, 0);
+            return true;
+        }
+        case kCodeDouble: {
+            double number = 0.0;
+            if (file->ReadDouble(&number) == 0) {
+                return fileFault();
+            }
+            if (!std::isfinite(number)) {
+                return noteFault(RecordFault::kNotFinite);
+            }
+            value->Set(number);
+            return true;
+        }
+        default: {
+            std::string text;
+            if (!readText(file, text)) {
+                return false;
+            }
+            value->Set(text.c_str());
+            return true;
+        }
+    }
+}
+
 bool readValue(ITarvoBinaryFile* file, CPValue* value, int depth) {
     if (depth > kMaxValueDepth) {
         return noteFault(RecordFault::kTooDeep);
@@ -235,33 +269,13 @@ bool readValue(ITarvoBinaryFile* file, CPValue* value, int depth) {
             value->SetBool((static_cast<unsigned int>(widened) & 0xFFFFu) != 0);
             break;
         }
-        case kCodeLong: {
-            std::int32_t number = 0;
-            if (file->ReadLong(&number) == 0) {
-                return fileFault();
-            }
-            value->Set(number, 0);
-            break;
-        }
-        case kCodeDouble: {
-            double number = 0.0;
-            if (file->ReadDouble(&number) == 0) {
-                return fileFault();
-            }
-            if (!std::isfinite(number)) {
-                return noteFault(RecordFault::kNotFinite);
-            }
-            value->Set(number);
-            break;
-        }
-        case kCodeText: {
-            std::string text;
-            if (!readText(file, text)) {
+        case kCodeLong:
+        case kCodeDouble:
+        case kCodeText:
+            if (!readScalarPayload(file, code, value)) {
                 return false;
             }
-            value->Set(text.c_str());
             break;
-        }
         case kCodeVector: {
             int count = 0;
             if (file->ReadInt(&count) == 0) {
@@ -318,33 +332,13 @@ bool readOldValue(ITarvoBinaryFile* file, CPValue* value, int depth) {
         return fileFault();
     }
     switch (static_cast<unsigned short>(code)) {
-        case kCodeLong: {
-            std::int32_t number = 0;
-            if (file->ReadLong(&number) == 0) {
-                return fileFault();
-            }
-            value->Set(number, 0);
-            break;
-        }
-        case kCodeDouble: {
-            double number = 0.0;
-            if (file->ReadDouble(&number) == 0) {
-                return fileFault();
-            }
-            if (!std::isfinite(number)) {
-                return noteFault(RecordFault::kNotFinite);
-            }
-            value->Set(number);
-            break;
-        }
-        case kCodeText: {
-            std::string text;
-            if (!readText(file, text)) {
+        case kCodeLong:
+        case kCodeDouble:
+        case kCodeText:
+            if (!readScalarPayload(file, code, value)) {
                 return false;
             }
-            value->Set(text.c_str());
             break;
-        }
         case kCodeVector: {
             int count = 0;
             if (file->ReadInt(&count) == 0) {
