@@ -114,7 +114,7 @@ std::string formatReport(const json& result) {
         rows.push_back({s.at("name").get<std::string>(), segments, value(s.at("heat_load")),
                         value(s.at("duty_sum")), value(s.at("imbalance"))});
     }
-    table(out, rows);
+    table(out, rows, {1});
 
     const json& t = result.at("totals");
     out << "\nTotals\n";
