@@ -6,15 +6,10 @@
 #include "app/case_model.h"
 #include "henflow.h"
 
-#if __has_include("platform/disk_file.h")
 #include "platform/disk_file.h"
 #include "platform/exceptions.h"
-#define HENFLOW_APP_HAS_DISK_FILE 1
-#endif
 
 namespace henflow::app {
-
-#ifdef HENFLOW_APP_HAS_DISK_FILE
 
 namespace {
 
@@ -44,8 +39,6 @@ private:
 
 }  // namespace
 
-bool storageAvailable() { return true; }
-
 void storeFlowsheet(FlowSheet& sheet, const std::string& path, const std::string& shownAs) {
     DiskFile out;
     out.openForWriting(path);
@@ -73,26 +66,5 @@ void recallFlowsheet(FlowSheet& sheet, const std::string& path) {
         fail(path, "", message);
     }
 }
-
-#else
-
-// This build has no binary file for the flowsheet records: storing and showing stop with an
-// internal error.
-bool storageAvailable() { return false; }
-
-void storeFlowsheet(FlowSheet& sheet, const std::string& path, const std::string& shownAs) {
-    (void)sheet;
-    (void)path;
-    (void)shownAs;
-    throw std::runtime_error("storing a flowsheet is not available in this build");
-}
-
-void recallFlowsheet(FlowSheet& sheet, const std::string& path) {
-    (void)sheet;
-    (void)path;
-    throw std::runtime_error("recalling a flowsheet is not available in this build");
-}
-
-#endif
 
 }  // namespace henflow::app

@@ -7,9 +7,6 @@ class FlowSheet;
 
 namespace henflow::app {
 
-//! True when this build can store and recall flowsheets.
-bool storageAvailable();
-
 //! Writes the flowsheet into a new file at `path`. Throws CaseError naming `shownAs` when the
 //! file cannot be written.
 void storeFlowsheet(FlowSheet& sheet, const std::string& path, const std::string& shownAs);

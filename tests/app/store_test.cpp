@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "app/case.h"
-#include "app/storage.h"
 #include "tests/app/cli_support.h"
 
 namespace {
@@ -18,17 +17,11 @@ using henflow::test::scratchDir;
 using henflow::test::sourcePath;
 using henflow::test::writeText;
 
-#define REQUIRE_STORAGE()                                     \
-    if (!henflow::app::storageAvailable()) {                  \
-        GTEST_SKIP() << "this build cannot store flowsheets"; \
-    }
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 class StoredExample : public testing::TestWithParam<const char*> {};
 
 TEST_P(StoredExample, ShowPrintsWhatTheRunPrinted) {
-    REQUIRE_STORAGE();
     const std::string dir = scratchDir("store");
     const std::string example = sourcePath(std::string("examples/") + GetParam() + ".json");
     const std::string stored = dir + "/case.hfs";
@@ -62,7 +55,6 @@ std::string storedFourStream(const std::string& dir) {
 }
 
 TEST(StoredFile, DamagedOrForeignIsRefusedWithExitTwo) {
-    REQUIRE_STORAGE();
     const std::string dir = scratchDir("bad");
     const std::string good = readText(storedFourStream(dir));
     ASSERT_GT(good.size(), 64u);
@@ -98,7 +90,6 @@ TEST(StoredFile, DamagedOrForeignIsRefusedWithExitTwo) {
 }
 
 TEST(StoredFile, OfAnotherCaseIsRefused) {
-    REQUIRE_STORAGE();
     const std::string dir = scratchDir("other");
     const std::string stored = storedFourStream(dir);
     const std::string other = sourcePath("examples/split-mix.json");
@@ -109,7 +100,6 @@ TEST(StoredFile, OfAnotherCaseIsRefused) {
 }
 
 TEST(StoredFile, TruncatedAnywhereIsACaseError) {
-    REQUIRE_STORAGE();
     const std::string dir = scratchDir("cut");
     const std::string good = readText(storedFourStream(dir));
     const nlohmann::json doc = henflow::app::readCaseFile(sourcePath("examples/four-stream.json"));
@@ -125,7 +115,6 @@ TEST(StoredFile, TruncatedAnywhereIsACaseError) {
 // Outputs appear only when the whole run succeeded: a save that cannot be written leaves no
 // plots, and plots that cannot be written leave the stored file of an earlier run as it was.
 TEST(FailedRun, LeavesEveryOutputAsItWas) {
-    REQUIRE_STORAGE();
     const std::string dir = scratchDir("atomic");
     const std::string example = quoted(sourcePath("examples/four-stream.json"));
 
