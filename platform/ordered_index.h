@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,8 +39,8 @@ public:
 
     //! The earliest added entry of that name, or null.
     Entry* find(std::string_view key) const {
-        auto it = byName_.find(key);
-        return it != byName_.end() ? it->second : nullptr;
+        const Slot* slot = slotOf(key, hashOf(key));
+        return slot != nullptr ? slot->entry : nullptr;
     }
 
     //! The earliest entry of that name holding `value`, or null.
@@ -77,27 +77,104 @@ public:
     }
 
     void clear() {
-        byName_.clear();
+        std::vector<Slot>().swap(slots_);
+        used_ = 0;
         order_.clear();
     }
 
 private:
     // Each name maps to the earliest entry of that name; later ones follow through
-    // nextSameKey in order of position. The map's key views that earliest entry's own name
-    // (entries live on the heap and never move), so a lookup by a C string needs no
-    // allocation and reads no second node.
-    void link(Entry* entry) {
-        entry->nextSameKey = nullptr;
-        auto it = byName_.find(std::string_view(entry->key));
-        if (it == byName_.end()) {
-            byName_.emplace(std::string_view(entry->key), entry);
+    // nextSameKey in order of position. The map is one open-addressed table (linear probing)
+    // of the name's hash beside that earliest entry: a lookup reads one slot run, compares
+    // hashes there and the name only in the entry whose hash matches, and adding a name
+    // allocates nothing but the table's occasional doubling. Entries live on the heap and never
+    // move, so the pointers in the table stay valid as the order changes.
+    struct Slot {
+        std::size_t hash = 0;
+        Entry* entry = nullptr;  // null: the slot is free
+    };
+
+    static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    //! The slot holding `key`, or null.
+    const Slot* slotOf(std::string_view key, std::size_t hash) const {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.entry == nullptr) {
+                return nullptr;
+            }
+            if (slot.hash == hash && slot.entry->key == key) {
+                return &slot;
+            }
+        }
+    }
+    Slot* slotOf(std::string_view key, std::size_t hash) {
+        return const_cast<Slot*>(static_cast<const OrderedIndex*>(this)->slotOf(key, hash));
+    }
+
+    //! Puts a name not yet in the table into its first free slot (the table has room).
+    void place(std::size_t hash, Entry* entry) {
+        std::size_t i = hash & mask();
+        while (slots_[i].entry != nullptr) {
+            i = (i + 1) & mask();
+        }
+        slots_[i] = Slot{hash, entry};
+        ++used_;
+    }
+
+    //! Keeps the table at most three quarters full, doubling it (from 8 slots) when needed.
+    void reserveOneMore() {
+        if ((used_ + 1) * 4 <= slots_.size() * 3) {
             return;
         }
-        Entry* first = it->second;
+        std::vector<Slot> old(slots_.empty() ? 8 : slots_.size() * 2);
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.entry != nullptr) {
+                place(slot.hash, slot.entry);
+            }
+        }
+    }
+
+    //! Frees a slot, moving later slots of its run back so that every name stays reachable
+    //! from its home slot without gaps.
+    void erase(Slot* slot) {
+        std::size_t hole = static_cast<std::size_t>(slot - slots_.data());
+        for (std::size_t i = (hole + 1) & mask(); slots_[i].entry != nullptr;
+             i = (i + 1) & mask()) {
+            const std::size_t home = slots_[i].hash & mask();
+            // The slot at i may fill the hole when its home does not lie cyclically in
+            // (hole, i].
+            const bool homeAfterHole =
+                hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+            if (!homeAfterHole) {
+                slots_[hole] = slots_[i];
+                hole = i;
+            }
+        }
+        slots_[hole] = Slot{};
+        --used_;
+    }
+
+    void link(Entry* entry) {
+        entry->nextSameKey = nullptr;
+        const std::size_t hash = hashOf(entry->key);
+        Slot* slot = slotOf(entry->key, hash);
+        if (slot == nullptr) {
+            reserveOneMore();
+            place(hash, entry);
+            return;
+        }
+        Entry* first = slot->entry;
         if (entry->position < first->position) {
             entry->nextSameKey = first;
-            byName_.erase(it);
-            byName_.emplace(std::string_view(entry->key), entry);
+            slot->entry = entry;
             return;
         }
         Entry* before = first;
@@ -109,18 +186,18 @@ private:
     }
 
     void unlink(Entry* entry) {
-        auto it = byName_.find(std::string_view(entry->key));
-        if (it == byName_.end()) {
+        Slot* slot = slotOf(entry->key, hashOf(entry->key));
+        if (slot == nullptr) {
             return;
         }
-        if (it->second == entry) {
-            Entry* next = entry->nextSameKey;
-            byName_.erase(it);  // its key views this entry's name: re-key on the next one
-            if (next != nullptr) {
-                byName_.emplace(std::string_view(next->key), next);
+        if (slot->entry == entry) {
+            if (entry->nextSameKey != nullptr) {
+                slot->entry = entry->nextSameKey;  // same name, same hash: the next takes over
+            } else {
+                erase(slot);
             }
         } else {
-            for (Entry* e = it->second; e->nextSameKey != nullptr; e = e->nextSameKey) {
+            for (Entry* e = slot->entry; e->nextSameKey != nullptr; e = e->nextSameKey) {
                 if (e->nextSameKey == entry) {
                     e->nextSameKey = entry->nextSameKey;
                     break;
@@ -131,7 +208,8 @@ private:
     }
 
     std::vector<std::unique_ptr<Entry>> order_;
-    std::unordered_map<std::string_view, Entry*> byName_;
+    std::vector<Slot> slots_;  // a power of two in size, or empty
+    std::size_t used_ = 0;     // slots holding a name
 };
 
 }  // namespace henflow
