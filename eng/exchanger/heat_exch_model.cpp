@@ -198,7 +198,8 @@ CPValue** HeatExch::handleFor(const char* name) {
         return nullptr;
     }
     for (const Held& held : kHeld) {
-        if (std::strcmp(name, held.name) == 0) {
+        // The first letter rules out most names without a call.
+        if (name[0] == held.name[0] && std::strcmp(name, held.name) == 0) {
             return &(this->*held.member);
         }
     }
@@ -213,7 +214,7 @@ CPValue* HeatExch::getVariable(const char* name) {
     static const char* const kDirect[] = {"Duty",        "HTArea",     "LMTD",       "FtFactor",
                                           "HighEndDelT", "LowEndDelT", "SpecStatus", "OverallHTC"};
     for (const char* direct : kDirect) {
-        if (std::strcmp(name, direct) == 0) {
+        if (name[0] == direct[0] && std::strcmp(name, direct) == 0) {
             CPValue** handle = handleFor(name);
             if (*handle == nullptr) {
                 // Deleted through the node earlier: take up a value created since, if any.

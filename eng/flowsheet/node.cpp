@@ -74,11 +74,12 @@ CPValue* CNode::getVariable(const char* name) {
                                                                   : nullptr;
 }
 
-CPValue* CNode::addVariable(const char* name) {
-    if (CPValue* value = getVariable(name)) {
-        return value;
-    }
-    if (bLocked != 0 || pItem == nullptr || name == nullptr) {
+namespace {
+
+//! Creates the variable `name` of `item` (empty, status 0) for a node whose own lookup has just
+//! not found it; null when it cannot be had.
+CPValue* createVariable(CPItem* item, const char* name) {
+    if (item == nullptr || name == nullptr) {
         return nullptr;
     }
     if (!isPath(name)) {
@@ -87,19 +88,28 @@ CPValue* CNode::addVariable(const char* name) {
         }
         // A node class may hide one of the item's variables from its lookup; the item's own
         // value is then taken up, not freed and replaced behind a handle that may hold it.
-        if (CPValue* held = pItem->GetVariable(name)) {
+        if (CPValue* held = item->GetVariable(name)) {
             return held;
         }
-        return static_cast<CPValue*>(pItem->CreateChild(name));
+        return static_cast<CPValue*>(item->CreateChild(name));
     }
     Moniker moniker;
     if (moniker.ScanPath(name, nullptr) == 0) {
         return nullptr;
     }
-    Navigable* reached = moniker.FollowPath(pItem, 1, 0);
+    Navigable* reached = moniker.FollowPath(item, 1, 0);
     return reached != nullptr && reached->GetClass() == kCPClassValue
                ? static_cast<CPValue*>(reached)
                : nullptr;
+}
+
+}  // namespace
+
+CPValue* CNode::addVariable(const char* name) {
+    if (CPValue* value = getVariable(name)) {
+        return value;
+    }
+    return bLocked != 0 ? nullptr : createVariable(pItem, name);
 }
 
 CPValue* CNode::writableVariable(const char* name, char status) {
@@ -108,7 +118,7 @@ CPValue* CNode::writableVariable(const char* name, char status) {
         if (bLocked != 0) {
             return nullptr;
         }
-        value = addVariable(name);
+        value = createVariable(pItem, name);  // the lookup has just said no
         if (value == nullptr) {
             return nullptr;
         }
