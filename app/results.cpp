@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/engine.h"
 
@@ -153,7 +154,7 @@ json collectResults(FlowSheet& sheet, const CaseModel& model, const NetworkPlan&
             {"capital_cost", number(capitalCost)},
             {"annualized_cost", number(annualCost)},
             {"min_approach", number(approach)},
-            {"cross_pinch_loads", loads},
+            {"cross_pinch_loads", std::move(loads)},
         });
         if (model.streams[static_cast<std::size_t>(x.hotStream)].utility) {
             hotUtility.push_back(duty);
@@ -188,7 +189,7 @@ json collectResults(FlowSheet& sheet, const CaseModel& model, const NetworkPlan&
             imbalance = *load - *dutySum;
         }
         streams.push_back({{"name", spec.name},
-                           {"segments", segments},
+                           {"segments", std::move(segments)},
                            {"heat_load", number(load)},
                            {"duty_sum", number(dutySum)},
                            {"imbalance", number(imbalance)}});
@@ -200,7 +201,10 @@ json collectResults(FlowSheet& sheet, const CaseModel& model, const NetworkPlan&
                    {"shells", number(sum(shells))},
                    {"capital_cost", number(sum(capital))},
                    {"annualized_cost", number(sum(annual))}};
-    return {{"exchangers", exchangers}, {"streams", streams}, {"totals", totals}};
+    // Moved, not copied: a copy of the exchangers alone is a deep copy of the whole result.
+    return {{"exchangers", std::move(exchangers)},
+            {"streams", std::move(streams)},
+            {"totals", std::move(totals)}};
 }
 
 std::vector<Profile> collectProfiles(FlowSheet& sheet, const NetworkPlan& plan) {
