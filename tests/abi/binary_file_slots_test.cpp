@@ -12,6 +12,7 @@
 
 namespace {
 
+using henflow::abi::callSlot;
 using henflow::abi::slotOf;
 using F = ITarvoBinaryFile;
 
@@ -55,19 +56,6 @@ static_assert(std::is_same_v<decltype(&F::EndBlock), unsigned char (F::*)(std::u
 static_assert(std::is_same_v<decltype(&F::GetBlockVersion), int (F::*)(std::uint64_t)>);
 static_assert(
     std::is_polymorphic_v<F> && !std::has_virtual_destructor_v<F> && !std::is_destructible_v<F>);
-
-#if defined(__clang__)
-#define HENFLOW_NO_SANITIZE_FUNCTION __attribute__((no_sanitize("function")))
-#else
-#define HENFLOW_NO_SANITIZE_FUNCTION
-#endif
-
-template <class R, class... A, class T>
-HENFLOW_NO_SANITIZE_FUNCTION R callSlot(T* object, std::size_t slot, A... args) {
-    using Fn = R (*)(T*, A...);
-    void** table = *reinterpret_cast<void***>(object);
-    return reinterpret_cast<Fn>(table[slot])(object, args...);
-}
 
 TEST(BinaryFileSlots, MemoryFileAnswersAtThePositions) {
     SKIP_WITHOUT_ITANIUM_ABI();

@@ -14,6 +14,7 @@
 
 namespace {
 
+using henflow::abi::callSlot;
 using henflow::abi::slotOf;
 
 TEST(HostSlots, HeatIntegrationStream) {
@@ -94,21 +95,6 @@ public:
     const char* getStreamName() override { return "H1"; }
     double getHeatLoad(int index) override { return index == 0 ? 180.0 : 0.0; }
 };
-
-// A deliberate call through a plain function pointer of the table entry; the sanitizer's
-// function-type check would flag the member-function entry.
-#if defined(__clang__)
-#define HENFLOW_NO_SANITIZE_FUNCTION __attribute__((no_sanitize("function")))
-#else
-#define HENFLOW_NO_SANITIZE_FUNCTION
-#endif
-
-template <class R, class... A, class T>
-HENFLOW_NO_SANITIZE_FUNCTION R callSlot(T* object, std::size_t slot, A... args) {
-    using Fn = R (*)(T*, A...);
-    void** table = *reinterpret_cast<void***>(object);
-    return reinterpret_cast<Fn>(table[slot])(object, args...);
-}
 
 TEST(HostSlots, OverridesAnswerAtTheirPositions) {
     SKIP_WITHOUT_ITANIUM_ABI();

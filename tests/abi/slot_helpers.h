@@ -42,6 +42,22 @@ std::ptrdiff_t slotOf(MemberPointer) {
 }
 #endif
 
+// Calls the entry at `slot` of an object's vtable with the object as its first argument, as a
+// host that knows only the positions does. A deliberate call through a plain function pointer;
+// clang's function-type sanitizer would flag the member-function entry.
+#if defined(__clang__)
+#define HENFLOW_NO_SANITIZE_FUNCTION __attribute__((no_sanitize("function")))
+#else
+#define HENFLOW_NO_SANITIZE_FUNCTION
+#endif
+
+template <class R, class... A, class T>
+HENFLOW_NO_SANITIZE_FUNCTION R callSlot(T* object, std::size_t slot, A... args) {
+    using Fn = R (*)(T*, A...);
+    void** table = *reinterpret_cast<void***>(object);
+    return reinterpret_cast<Fn>(table[slot])(object, args...);
+}
+
 }  // namespace henflow::abi
 
 #define SKIP_WITHOUT_ITANIUM_ABI()                                       \
