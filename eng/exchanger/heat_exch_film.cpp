@@ -72,28 +72,27 @@ void HeatExch::calculateShellAndTubeHTC() {
 
     // A side without an inlet bound to a host stream has no properties to work from: its
     // coefficient is left as it was.
+    // Over a curve of several points the coefficient is averaged from the hotter end of the side
+    // to its colder one; the shell side is the hot one unless "ShellSideIsHot" says otherwise.
+    const auto averaged = [&](IHeatIntegrationStream* stream, double inTemp, ICNode* outlet,
+                              double split, const char* side, bool shellSide) {
+        const bool inletIsHot = (readLong("ShellSideIsHot", 1) != 0) == shellSide;
+        const double outTemp = nodeValue(outlet, "Temperature", 0.0);
+        return inletIsHot ? getSideAverageHTC(stream, inTemp, outTemp, split, side)
+                          : getSideAverageHTC(stream, outTemp, inTemp, split, side);
+    };
     if (shellStream != nullptr) {
-        double hs = 0.0;
-        if (shellStream->getPointCount() == 1) {
-            hs = calculateShellSideHTC(shellStream, shellTemp, shellSplit);
-        } else {
-            const bool hot = readLong("ShellSideIsHot", 1) != 0;
-            const double outTemp = nodeValue(ends.shellOut, "Temperature", 0.0);
-            hs = hot ? getSideAverageHTC(shellStream, shellTemp, outTemp, shellSplit, "Shell")
-                     : getSideAverageHTC(shellStream, outTemp, shellTemp, shellSplit, "Shell");
-        }
+        const double hs =
+            shellStream->getPointCount() == 1
+                ? calculateShellSideHTC(shellStream, shellTemp, shellSplit)
+                : averaged(shellStream, shellTemp, ends.shellOut, shellSplit, "Shell", true);
         writeCalculated("ShellSideHTC", hs);
     }
     if (tubeStream != nullptr) {
-        double ht = 0.0;
-        if (tubeStream->getPointCount() == 1) {
-            ht = calculateTubeSideHTC(tubeStream, tubeTemp, tubeSplit);
-        } else {
-            const bool tubeIsCold = readLong("ShellSideIsHot", 1) != 0;
-            const double outTemp = nodeValue(ends.tubeOut, "Temperature", 0.0);
-            ht = tubeIsCold ? getSideAverageHTC(tubeStream, outTemp, tubeTemp, tubeSplit, "Tube")
-                            : getSideAverageHTC(tubeStream, tubeTemp, outTemp, tubeSplit, "Tube");
-        }
+        const double ht =
+            tubeStream->getPointCount() == 1
+                ? calculateTubeSideHTC(tubeStream, tubeTemp, tubeSplit)
+                : averaged(tubeStream, tubeTemp, ends.tubeOut, tubeSplit, "Tube", false);
         writeCalculated("TubeSideHTC", ht);
     }
 }
