@@ -14,24 +14,35 @@ CPItem::~CPItem() {
         UnlinkRelatedNode(upstream_.back(), kRelationUpstream);
     }
     for (std::size_t i = 0; i < vars_.size(); ++i) {
-        delete vars_.at(i)->value;
+        delete vars_.at(i);
     }
     vars_.clear();
+}
+
+void CPItem::putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash) {
+    // Name the value first: `name` may be the text of the variable about to be replaced.
+    if (value->name_ != name) {
+        value->assignName(name, length, hash);
+    }
+    const std::size_t position = vars_.find(value->name_, length, hash);
+    if (position == decltype(vars_)::npos) {
+        vars_.add(value, hash);
+        return;
+    }
+    CPValue* held = vars_.at(position);
+    if (held != value) {
+        vars_.replace(position, value);
+        delete held;
+    }
 }
 
 int CPItem::AddVariable(const char* name, CPValue* value) {
     if (name == nullptr || value == nullptr) {
         return 0;
     }
-    value->_set_szName(name);
-    if (auto* entry = vars_.find(name)) {
-        if (entry->value != value) {
-            delete entry->value;
-            entry->value = value;
-        }
-        return 1;
-    }
-    vars_.add(name, value);
+    std::size_t length = 0;
+    const std::uint32_t hash = henflow::hashName(name, &length);
+    putVariable(value, name, length, hash);
     return 1;
 }
 
@@ -39,22 +50,22 @@ CPValue* CPItem::GetVariable(const char* name) const {
     if (name == nullptr) {
         return nullptr;
     }
-    auto* entry = vars_.find(name);
-    return entry != nullptr ? entry->value : nullptr;
+    const std::size_t position = vars_.find(name);
+    return position != decltype(vars_)::npos ? vars_.at(position) : nullptr;
 }
 
 int CPItem::DeleteVariable(const char* name) {
     if (name == nullptr) {
         return 0;
     }
-    auto* entry = vars_.find(name);
-    if (entry == nullptr) {
+    const std::size_t position = vars_.find(name);
+    if (position == decltype(vars_)::npos) {
         return 0;
     }
-    if (valueCursor_ > entry->position) {
+    if (valueCursor_ > position) {
         --valueCursor_;  // keep the walk on the value that followed
     }
-    delete vars_.remove(entry);
+    delete vars_.removeAt(position);
     return 1;
 }
 
@@ -62,8 +73,7 @@ CPValue* CPItem::GetValByIndex(int index) const {
     if (index < 0) {
         return nullptr;
     }
-    auto* entry = vars_.at(static_cast<std::size_t>(index));
-    return entry != nullptr ? entry->value : nullptr;
+    return vars_.at(static_cast<std::size_t>(index));
 }
 
 CPValue* CPItem::GetFirstValue() {
@@ -72,12 +82,12 @@ CPValue* CPItem::GetFirstValue() {
 }
 
 CPValue* CPItem::GetNextValue() {
-    auto* entry = vars_.at(valueCursor_);
-    if (entry == nullptr) {
+    CPValue* value = vars_.at(valueCursor_);
+    if (value == nullptr) {
         return nullptr;
     }
     ++valueCursor_;
-    return entry->value;
+    return value;
 }
 
 std::vector<CPItem*>* CPItem::listFor(int code) {
@@ -170,14 +180,19 @@ Navigable* CPItem::FindChild(const char* name, int index) {
 }
 
 Navigable* CPItem::CreateChild(const char* name) {
-    auto* value = new CPValue(name);
-    AddVariable(name, value);
+    auto* value = new CPValue;
+    if (name == nullptr) {
+        name = "";
+    }
+    std::size_t length = 0;
+    const std::uint32_t hash = henflow::hashName(name, &length);
+    putVariable(value, name, length, hash);
     return value;
 }
 
 void CPItem::ForEachChild(ForEachCallback callback, void* arg, short recurse) {
     for (std::size_t i = 0; i < vars_.size(); ++i) {
-        CPValue* value = vars_.at(i)->value;
+        CPValue* value = vars_.at(i);
         callback(static_cast<Navigable*>(value), arg);
         if (recurse != 0) {
             value->ForEachChild(callback, arg, recurse);

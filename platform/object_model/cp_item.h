@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/object_model/cp_value.h"
+#include "platform/object_model/name_index.h"
 #include "platform/object_model/navigable.h"
-#include "platform/object_model/ordered_index.h"
 
 //! Relation codes. An item lists the items it feeds under kRelationDownstream and the items
 //! that feed it under kRelationUpstream.
@@ -70,12 +70,19 @@ public:
     void ForEachChild(ForEachCallback callback, void* arg, short recurse) override;
 
 private:
+    struct ValueName {
+        const char* operator()(const CPValue* value) const { return value->_get_szName(); }
+    };
+
+    //! Holds `value` under `name` (`length` characters, hash `hash`), replacing and freeing a
+    //! variable of that name.
+    void putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash);
     std::vector<CPItem*>* listFor(int code);
     const std::vector<CPItem*>* listFor(int code) const;
 
     std::string strName;
     std::string strClassName;
-    henflow::OrderedIndex<CPValue*> vars_;
+    henflow::NameIndex<CPValue*, ValueName> vars_;  // keyed by each value's own name
     std::size_t valueCursor_ = 0;
     std::vector<CPItem*> downstream_;
     std::vector<CPItem*> upstream_;

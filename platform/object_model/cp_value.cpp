@@ -4,8 +4,45 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
-CPValue::CPValue(const CPValue& other) : Navigable(other), strName(other.strName) {
+#include "platform/object_model/value_name.h"
+#include "platform/object_model/value_pool.h"
+
+#if defined(__LP64__) && defined(__GNUC__)
+// The value every variable is: 8 bytes of table pointer, the count, type and both statuses in
+// one word, the datum, the name and the rare part.
+static_assert(sizeof(CPValue) == henflow::kValueCellBytes, "a value is five words");
+#endif
+
+void* CPValue::operator new(std::size_t size) {
+    return size == henflow::kValueCellBytes ? henflow::allocateValueCell() : ::operator new(size);
+}
+
+void CPValue::operator delete(void* pointer, std::size_t size) noexcept {
+    if (size == henflow::kValueCellBytes) {
+        henflow::freeValueCell(pointer);
+    } else {
+        ::operator delete(pointer);
+    }
+}
+
+CPValue::CPValue(const char* name) {
+    if (name != nullptr && *name != '\0') {
+        std::size_t length = 0;
+        const std::uint32_t hash = henflow::hashName(name, &length);
+        assignName(name, length, hash);
+    }
+}
+
+CPValue::CPValue(const CPValue& other) : Navigable(other) {
+    if (other.ownsName_) {
+        std::size_t length = 0;
+        const std::uint32_t hash = henflow::hashName(other.name_, &length);
+        assignName(other.name_, length, hash);
+    } else {
+        name_ = other.name_;
+    }
     copyFrom(other);
 }
 
@@ -16,63 +53,135 @@ CPValue& CPValue::operator=(const CPValue& other) {
     return *this;
 }
 
-CPValue::~CPValue() { DeleteAllSubvalues(); }
+CPValue::~CPValue() {
+    DeleteAllSubvalues();
+    delete extra_;
+    releaseName();
+}
+
+void CPValue::assignName(const char* name, std::size_t length, std::uint32_t hash) {
+    // Build the new name before letting go of the old: `name` may be the old one.
+    const char* shared = length == 0 ? "" : henflow::internName(name, length, hash);
+    bool owns = false;
+    if (shared == nullptr) {
+        char* own = new char[length + 1];
+        std::memcpy(own, name, length);
+        own[length] = '\0';
+        shared = own;
+        owns = true;
+    }
+    releaseName();
+    name_ = shared;
+    ownsName_ = owns;
+}
+
+void CPValue::releaseName() {
+    if (ownsName_) {
+        delete[] name_;
+    }
+    name_ = "";
+    ownsName_ = false;
+}
+
+void CPValue::_set_szName(const char* name) {
+    if (name == nullptr) {
+        name = "";
+    }
+    std::size_t length = 0;
+    const std::uint32_t hash = henflow::hashName(name, &length);
+    assignName(name, length, hash);
+}
+
+CPValue::Extra& CPValue::extra() {
+    if (extra_ == nullptr) {
+        extra_ = new Extra;
+    }
+    return *extra_;
+}
+
+void CPValue::trimExtra() {
+    if (extra_ != nullptr && extra_->text.empty() && extra_->subvalues.empty()) {
+        delete extra_;
+        extra_ = nullptr;
+    }
+}
+
+const std::vector<CPValue*>& CPValue::_get_pclValues() const {
+    static const std::vector<CPValue*> none;
+    return extra_ != nullptr ? extra_->subvalues : none;
+}
 
 void CPValue::copyFrom(const CPValue& other) {
-    // Copy the sub-values first: `other` may be one of our own sub-values.
+    // Copy the sub-values and the text first: `other` may be one of our own sub-values.
     std::vector<CPValue*> copies;
-    copies.reserve(other.pclValues.size());
-    for (const CPValue* sub : other.pclValues) {
-        copies.push_back(new CPValue(*sub));
+    std::string text;
+    if (other.extra_ != nullptr) {
+        copies.reserve(other.extra_->subvalues.size());
+        for (const CPValue* sub : other.extra_->subvalues) {
+            copies.push_back(new CPValue(*sub));
+        }
+        text = other.extra_->text;
     }
-    nType = other.nType;
-    bValue = other.bValue;
-    lValue = other.lValue;
-    dValue = other.dValue;
-    strText = other.strText;
+    type_ = other.type_;
+    datum_ = other.datum_;
     nDefStatus = other.nDefStatus;
     nLockStatus = other.nLockStatus;
     DeleteAllSubvalues();
-    pclValues = std::move(copies);
+    if (!copies.empty() || !text.empty()) {
+        Extra& own = extra();
+        own.text = std::move(text);
+        own.subvalues = std::move(copies);
+    } else if (extra_ != nullptr) {
+        extra_->text.clear();
+        trimExtra();
+    }
 }
 
 void CPValue::Set(double value) {
-    nType = kCPTypeDouble;
-    dValue = value;
+    type_ = kCPTypeDouble;
+    datum_.d = value;
 }
 
 void CPValue::Set(std::int32_t value, int /*unused*/) {
-    nType = kCPTypeLong;
-    lValue = value;
+    type_ = kCPTypeLong;
+    datum_.l = value;
 }
 
 void CPValue::Set(short value, int /*unused*/) {
-    nType = kCPTypeLong;
-    lValue = value;
+    type_ = kCPTypeLong;
+    datum_.l = value;
 }
 
 void CPValue::Set(const char* text) {
-    nType = kCPTypeText;
-    strText = text != nullptr ? text : "";
+    type_ = kCPTypeText;
+    if (text == nullptr || *text == '\0') {
+        if (extra_ != nullptr) {
+            extra_->text.clear();
+            trimExtra();
+        }
+        return;
+    }
+    extra().text = text;
 }
 
 void CPValue::SetBool(bool value) {
-    nType = kCPTypeBool;
-    bValue = value;
+    type_ = kCPTypeBool;
+    datum_.b = value;
 }
 
 double CPValue::GetAsDouble() const {
-    switch (nType) {
+    switch (type_) {
         case kCPTypeBool:
-            return bValue ? 1.0 : 0.0;
+            return datum_.b ? 1.0 : 0.0;
         case kCPTypeLong:
-            return static_cast<double>(lValue);
+            return static_cast<double>(datum_.l);
         case kCPTypeDouble:
-            return dValue;
+            return datum_.d;
         case kCPTypeText: {
+            const char* text = GetBuffer();
             char* end = nullptr;
-            const double parsed = std::strtod(strText.c_str(), &end);
-            return end != strText.c_str() && std::isfinite(parsed) ? parsed : 0.0;
+            const double parsed = std::strtod(text, &end);
+            return end != text && std::isfinite(parsed) ? parsed : 0.0;
         }
         default:
             return 0.0;
@@ -80,11 +189,11 @@ double CPValue::GetAsDouble() const {
 }
 
 std::int32_t CPValue::GetAsLong() const {
-    switch (nType) {
+    switch (type_) {
         case kCPTypeBool:
-            return bValue ? 1 : 0;
+            return datum_.b ? 1 : 0;
         case kCPTypeLong:
-            return lValue;
+            return datum_.l;
         case kCPTypeDouble:
         case kCPTypeText: {
             // Truncate toward zero; out-of-range or non-finite values saturate (NaN gives 0),
@@ -107,15 +216,17 @@ std::int32_t CPValue::GetAsLong() const {
 }
 
 bool CPValue::GetAsBool() const {
-    switch (nType) {
+    switch (type_) {
         case kCPTypeBool:
-            return bValue;
+            return datum_.b;
         case kCPTypeLong:
-            return lValue != 0;
+            return datum_.l != 0;
         case kCPTypeDouble:
-            return dValue != 0.0;
-        case kCPTypeText:
-            return !strText.empty() && strText != "0";
+            return datum_.d != 0.0;
+        case kCPTypeText: {
+            const char* text = GetBuffer();
+            return *text != '\0' && std::strcmp(text, "0") != 0;
+        }
         default:
             return false;
     }
@@ -123,20 +234,20 @@ bool CPValue::GetAsBool() const {
 
 CPString CPValue::GetAsString(int format) const {
     CPString out;
-    switch (nType) {
+    switch (type_) {
         case kCPTypeBool:
-            out = bValue ? "1" : "0";
+            out = datum_.b ? "1" : "0";
             break;
         case kCPTypeLong:
-            out.SPrintF("%d", static_cast<int>(lValue));
+            out.SPrintF("%d", static_cast<int>(datum_.l));
             break;
         case kCPTypeDouble: {
             const int digits = format > 0 && format <= 17 ? format : 6;
-            out.SPrintF("%.*g", digits, dValue);
+            out.SPrintF("%.*g", digits, datum_.d);
             break;
         }
         case kCPTypeText:
-            out = strText.c_str();
+            out = GetBuffer();
             break;
         default:
             break;
@@ -145,25 +256,25 @@ CPString CPValue::GetAsString(int format) const {
 }
 
 CPValue* CPValue::GetSubvalueByIndex(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= pclValues.size()) {
+    if (index < 0 || index >= GetSubvalueCount()) {
         return nullptr;
     }
-    return pclValues[static_cast<std::size_t>(index)];
+    return extra_->subvalues[static_cast<std::size_t>(index)];
 }
 
 void CPValue::AddSubvalue(CPValue* value) {
     if (value == nullptr || value == this) {
         return;
     }
-    pclValues.push_back(value);
+    extra().subvalues.push_back(value);
 }
 
 CPValue* CPValue::FindSubvalue(const char* name) const {
-    if (name == nullptr) {
+    if (name == nullptr || extra_ == nullptr) {
         return nullptr;
     }
-    for (CPValue* sub : pclValues) {
-        if (sub->strName == name) {
+    for (CPValue* sub : extra_->subvalues) {
+        if (std::strcmp(sub->name_, name) == 0) {
             return sub;
         }
     }
@@ -175,22 +286,29 @@ CPValue* CPValue::InternSubvalue(const char* name) {
         return found;
     }
     auto* sub = new CPValue(name);
-    pclValues.push_back(sub);
+    extra().subvalues.push_back(sub);
     return sub;
 }
 
 void CPValue::DeleteAllSubvalues() {
-    for (CPValue* sub : pclValues) {
+    if (extra_ == nullptr) {
+        return;
+    }
+    // Detach first: a sub-value's destructor must not find itself still listed.
+    std::vector<CPValue*> subs = std::move(extra_->subvalues);
+    extra_->subvalues.clear();
+    for (CPValue* sub : subs) {
         delete sub;
     }
-    pclValues.clear();
+    trimExtra();
 }
 
 void* CPValue::BuildVectorRepresentation(short kind, void* buffer, int capacity) const {
-    if (pclValues.empty() || capacity == 0) {
+    if (GetSubvalueCount() == 0 || capacity == 0) {
         return nullptr;
     }
-    std::size_t count = pclValues.size();
+    const std::vector<CPValue*>& subs = extra_->subvalues;
+    std::size_t count = subs.size();
     if (buffer != nullptr && capacity > 0 && static_cast<std::size_t>(capacity) < count) {
         count = static_cast<std::size_t>(capacity);
     }
@@ -198,7 +316,7 @@ void* CPValue::BuildVectorRepresentation(short kind, void* buffer, int capacity)
         case kCPVectorDoubles: {
             double* out = buffer != nullptr ? static_cast<double*>(buffer) : new double[count];
             for (std::size_t i = 0; i < count; ++i) {
-                out[i] = pclValues[i]->GetAsDouble();
+                out[i] = subs[i]->GetAsDouble();
             }
             return out;
         }
@@ -206,7 +324,7 @@ void* CPValue::BuildVectorRepresentation(short kind, void* buffer, int capacity)
             auto* out =
                 buffer != nullptr ? static_cast<std::int32_t*>(buffer) : new std::int32_t[count];
             for (std::size_t i = 0; i < count; ++i) {
-                out[i] = pclValues[i]->GetAsLong();
+                out[i] = subs[i]->GetAsLong();
             }
             return out;
         }
@@ -225,7 +343,10 @@ Navigable* CPValue::FindChild(const char* name, int index) {
 Navigable* CPValue::CreateChild(const char* name) { return InternSubvalue(name); }
 
 void CPValue::ForEachChild(ForEachCallback callback, void* arg, short recurse) {
-    for (CPValue* sub : pclValues) {
+    if (extra_ == nullptr) {
+        return;
+    }
+    for (CPValue* sub : extra_->subvalues) {
         callback(static_cast<Navigable*>(sub), arg);
         if (recurse != 0) {
             sub->ForEachChild(callback, arg, recurse);

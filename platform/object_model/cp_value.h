@@ -2,6 +2,7 @@
 // optional sub-values (named or unnamed).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,12 +29,19 @@ enum CPVectorKind : short {
 class HENFLOW_API CPValue : public Navigable {
 public:
     CPValue() = default;
-    explicit CPValue(const char* name) : strName(name != nullptr ? name : "") {}
+    explicit CPValue(const char* name);
     //! Copies value, type, both statuses and all sub-values (deeply); the name is copied too.
     CPValue(const CPValue& other);
     //! Takes value, type, both statuses and sub-values of `other`; keeps this value's own name.
     CPValue& operator=(const CPValue& other);
     ~CPValue() override;
+
+    // Values come from a pool of cells of their size (a class derived from CPValue, of another
+    // size, from the global allocator); new and delete pair as for any class.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     int GetClass() override { return kCPClassValue; }
 
@@ -46,7 +54,7 @@ public:
 
     //! The datum's type; a value holding sub-values is a vector (kCPTypeVector) whatever datum
     //! it was last given, and is stored and copied as its sub-values.
-    int GetType() const { return pclValues.empty() ? nType : kCPTypeVector; }
+    int GetType() const { return GetSubvalueCount() == 0 ? int{type_} : int{kCPTypeVector}; }
     double GetAsDouble() const;
     std::int32_t GetAsLong() const;
     bool GetAsBool() const;
@@ -55,7 +63,7 @@ public:
     CPString GetAsString(int format) const;
 
     //! The text datum (empty for other types); valid until the value next changes.
-    const char* GetBuffer() const { return strText.c_str(); }
+    const char* GetBuffer() const { return extra_ != nullptr ? extra_->text.c_str() : ""; }
 
     unsigned char _get_nDefStatus() const { return nDefStatus; }
     void _set_nDefStatus(unsigned char status) { nDefStatus = status; }
@@ -63,11 +71,13 @@ public:
     void _set_nLockStatus(unsigned char status) { nLockStatus = status; }
 
     //! The name under which the value is held (by an item or a parent value).
-    const char* _get_szName() const { return strName.c_str(); }
-    void _set_szName(const char* name) { strName = name != nullptr ? name : ""; }
+    const char* _get_szName() const { return name_; }
+    void _set_szName(const char* name);
 
     // Sub-values, in the order of adding.
-    int GetSubvalueCount() const { return static_cast<int>(pclValues.size()); }
+    int GetSubvalueCount() const {
+        return extra_ != nullptr ? static_cast<int>(extra_->subvalues.size()) : 0;
+    }
     CPValue* GetSubvalueByIndex(int index) const;
     //! Appends `value` (unnamed unless it carries a name) and takes ownership of it.
     void AddSubvalue(CPValue* value);
@@ -76,7 +86,8 @@ public:
     //! The sub-value of that name, or null.
     CPValue* FindSubvalue(const char* name) const;
     void DeleteAllSubvalues();
-    const std::vector<CPValue*>& _get_pclValues() const { return pclValues; }
+    //! The sub-values in order; valid until sub-values are next added or deleted.
+    const std::vector<CPValue*>& _get_pclValues() const;
 
     //! The sub-values as a flat array of `kind` (CPVectorKind). With `buffer` null a new array
     //! is allocated (free it with delete[] of the element type); otherwise at most `capacity`
@@ -89,15 +100,34 @@ public:
     void ForEachChild(ForEachCallback callback, void* arg, short recurse) override;
 
 private:
-    void copyFrom(const CPValue& other);
+    friend class CPItem;  // names its variables with the hash it looks them up by
 
-    std::string strName;
-    int nType = kCPTypeEmpty;
-    bool bValue = false;
-    std::int32_t lValue = 0;
-    double dValue = 0.0;
-    std::string strText;
+    // What few values have: a text datum and sub-values. Out of line, so that the common value
+    // (a number with its statuses) is 40 bytes.
+    struct Extra {
+        std::string text;
+        std::vector<CPValue*> subvalues;  // owned
+    };
+
+    void copyFrom(const CPValue& other);
+    //! Names the value `name` (`length` characters, hash from henflow::hashName).
+    void assignName(const char* name, std::size_t length, std::uint32_t hash);
+    void releaseName();
+    Extra& extra();
+    //! Frees the out-of-line part once it holds nothing.
+    void trimExtra();
+
+    // These four share the last word of the counted base.
+    unsigned char type_ = kCPTypeEmpty;
     unsigned char nDefStatus = 0;
     unsigned char nLockStatus = 0;
-    std::vector<CPValue*> pclValues;  // owned
+    bool ownsName_ = false;  // name_ is this value's own copy, else the shared one (or "")
+    // The datum of the type type_ names (the only member ever read).
+    union Datum {
+        double d;
+        std::int32_t l;
+        bool b;
+    } datum_{0.0};
+    const char* name_ = "";
+    Extra* extra_ = nullptr;  // owned; null while there is no text and no sub-value
 };

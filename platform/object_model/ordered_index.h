@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/object_model/value_name.h"
 
 namespace henflow {
 
@@ -94,7 +95,7 @@ private:
         Entry* entry = nullptr;  // null: the slot is free
     };
 
-    static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static std::size_t hashOf(std::string_view key) { return hashBytes(key.data(), key.size()); }
 
     std::size_t mask() const { return slots_.size() - 1; }
 

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/object_model/object_model.h"
+
+namespace {
+
+// Values made on some threads and freed on others, in batches larger than what a thread keeps:
+// no two live values share storage (each keeps the datum it was given), and storage freed
+// anywhere is made into new values again.
+TEST(ValuePoolTest, ValuesFreedOnOtherThreadsKeepEveryLiveValueIntact) {
+    constexpr int kThreads = 6;
+    constexpr int kPerThread = 5000;
+    std::vector<std::vector<CPValue*>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &made] {
+            for (int i = 0; i < kPerThread; ++i) {
+                auto* value = new CPValue("v");
+                value->Set(std::int32_t{t * kPerThread + i}, 0);
+                made[t].push_back(value);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::set<const CPValue*> distinct;
+    for (const auto& list : made) {
+        distinct.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kPerThread));
+
+    // Each thread frees the values of the next and makes as many anew, while the others do
+    // the same; then every value still holds its own datum.
+    threads.clear();
+    std::vector<std::vector<CPValue*>> remade(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &made, &remade] {
+            std::vector<CPValue*>& victims = made[(t + 1) % kThreads];
+            for (int i = 0; i < kPerThread; ++i) {
+                if (i % 2 == 0) {
+                    delete victims[i];
+                    victims[i] = nullptr;
+                }
+                auto* value = new CPValue;
+                value->Set(static_cast<double>(-1 - t * kPerThread - i));
+                remade[t].push_back(value);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kPerThread; ++i) {
+            if (made[t][i] != nullptr) {
+                ASSERT_EQ(made[t][i]->GetAsLong(), t * kPerThread + i);
+                delete made[t][i];
+            }
+            ASSERT_EQ(remade[t][i]->GetAsDouble(), static_cast<double>(-1 - t * kPerThread - i));
+            delete remade[t][i];
+        }
+    }
+}
+
+// A class derived from CPValue, of another size, is made and freed by the global allocator
+// through the same operators; a host's own value held by an item is freed by the item.
+TEST(ValuePoolTest, DerivedValuesAndHostValuesFollowTheirOwnershipRules) {
+    struct Tagged : CPValue {
+        double extra[4] = {1, 2, 3, 4};
+    };
+    CPItem item("N", "Class");
+    auto* tagged = new Tagged;
+    auto* plain = new CPValue;
+    item.AddVariable("T", tagged);
+    item.AddVariable("P", plain);
+    EXPECT_EQ(item.GetVariable("T"), tagged);
+    EXPECT_EQ(static_cast<Tagged*>(item.GetVariable("T"))->extra[3], 4.0);
+    auto owned = std::make_unique<CPValue>("U");
+    owned->Set(3.0);
+    EXPECT_EQ(owned->GetAsDouble(), 3.0);
+    EXPECT_EQ(item.DeleteVariable("T"), 1);  // the item frees the host's values
+}
+
+}  // namespace
