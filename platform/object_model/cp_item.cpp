@@ -2,8 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/object_model/cell_pool.h"
+
 CPItem::CPItem(const char* name, const char* className)
     : strName(name != nullptr ? name : ""), strClassName(className != nullptr ? className : "") {}
+
+void* CPItem::operator new(std::size_t size) { return henflow::allocateCell(size); }
+
+void CPItem::operator delete(void* pointer, std::size_t size) noexcept {
+    henflow::freeCell(pointer, size);
+}
 
 CPItem::~CPItem() {
     // Partners must not keep pointers to an item that is gone.
@@ -19,21 +27,21 @@ CPItem::~CPItem() {
     vars_.clear();
 }
 
-void CPItem::putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash) {
+bool CPItem::putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash) {
     // Name the value first: `name` may be the text of the variable about to be replaced.
     if (value->name_ != name) {
         value->assignName(name, length, hash);
     }
     const std::size_t position = vars_.find(value->name_, length, hash);
     if (position == decltype(vars_)::npos) {
-        vars_.add(value, hash);
-        return;
+        return vars_.add(value, hash);
     }
     CPValue* held = vars_.at(position);
     if (held != value) {
         vars_.replace(position, value);
         delete held;
     }
+    return true;
 }
 
 int CPItem::AddVariable(const char* name, CPValue* value) {
@@ -42,8 +50,7 @@ int CPItem::AddVariable(const char* name, CPValue* value) {
     }
     std::size_t length = 0;
     const std::uint32_t hash = henflow::hashName(name, &length);
-    putVariable(value, name, length, hash);
-    return 1;
+    return putVariable(value, name, length, hash) ? 1 : 0;
 }
 
 CPValue* CPItem::GetVariable(const char* name) const {
@@ -186,7 +193,10 @@ Navigable* CPItem::CreateChild(const char* name) {
     }
     std::size_t length = 0;
     const std::uint32_t hash = henflow::hashName(name, &length);
-    putVariable(value, name, length, hash);
+    if (!putVariable(value, name, length, hash)) {
+        delete value;  // the item is full
+        return nullptr;
+    }
     return value;
 }
 

@@ -24,6 +24,13 @@ public:
     CPItem(const CPItem&) = delete;
     CPItem& operator=(const CPItem&) = delete;
 
+    // Items come from a pool of cells of their size (see CPValue); new and delete pair as for
+    // any class.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
+
     int GetClass() override { return kCPClassItem; }
 
     char* _get_szName() { return &strName[0]; }
@@ -35,7 +42,8 @@ public:
 
     // Variables. The item owns them.
     //! Takes `value` under `name` (the value's name is set to it); an existing variable of that
-    //! name is freed and replaced in place. 1 when added, 0 for a null name or value.
+    //! name is freed and replaced in place. 1 when added, 0 for a null name or value (or an
+    //! item already holding 16,777,214 variables; the value is then not taken).
     int AddVariable(const char* name, CPValue* value);
     CPValue* GetVariable(const char* name) const;
     //! 1 when a variable of that name was found and freed, else 0.
@@ -75,8 +83,8 @@ private:
     };
 
     //! Holds `value` under `name` (`length` characters, hash `hash`), replacing and freeing a
-    //! variable of that name.
-    void putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash);
+    //! variable of that name; false (the value not taken) when the item is full.
+    bool putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash);
     std::vector<CPItem*>* listFor(int code);
     const std::vector<CPItem*>* listFor(int code) const;
 

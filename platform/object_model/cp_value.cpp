@@ -6,25 +6,25 @@
 #include <limits>
 #include <utility>
 
+#include "platform/object_model/cell_pool.h"
 #include "platform/object_model/value_name.h"
-#include "platform/object_model/value_pool.h"
 
 #if defined(__LP64__) && defined(__GNUC__)
 // The value every variable is: 8 bytes of table pointer, the count, type and both statuses in
 // one word, the datum, the name and the rare part.
-static_assert(sizeof(CPValue) == henflow::kValueCellBytes, "a value is five words");
+static_assert(sizeof(CPValue) == 40, "a value is five words");
 #endif
 
-void* CPValue::operator new(std::size_t size) {
-    return size == henflow::kValueCellBytes ? henflow::allocateValueCell() : ::operator new(size);
-}
+void* CPValue::operator new(std::size_t size) { return henflow::allocateCell(size); }
 
 void CPValue::operator delete(void* pointer, std::size_t size) noexcept {
-    if (size == henflow::kValueCellBytes) {
-        henflow::freeValueCell(pointer);
-    } else {
-        ::operator delete(pointer);
-    }
+    henflow::freeCell(pointer, size);
+}
+
+void* CPValue::Extra::operator new(std::size_t size) { return henflow::allocateCell(size); }
+
+void CPValue::Extra::operator delete(void* pointer, std::size_t size) noexcept {
+    henflow::freeCell(pointer, size);
 }
 
 CPValue::CPValue(const char* name) {

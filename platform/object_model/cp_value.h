@@ -105,6 +105,9 @@ private:
     // What few values have: a text datum and sub-values. Out of line, so that the common value
     // (a number with its statuses) is 40 bytes.
     struct Extra {
+        static void* operator new(std::size_t size);
+        static void operator delete(void* pointer, std::size_t size) noexcept;
+
         std::string text;
         std::vector<CPValue*> subvalues;  // owned
     };

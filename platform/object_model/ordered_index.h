@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/object_model/cell_pool.h"
 #include "platform/object_model/value_name.h"
 
 namespace henflow {
@@ -19,6 +20,13 @@ template <class T>
 class OrderedIndex {
 public:
     struct Entry {
+        // Entries come from the object model's pool of small cells (one of its sizes is an
+        // entry's); they are made and freed one by one as names come and go.
+        static void* operator new(std::size_t size) { return allocateCell(size); }
+        static void operator delete(void* pointer, std::size_t size) noexcept {
+            freeCell(pointer, size);
+        }
+
         std::string key;
         T value;
         std::size_t position;

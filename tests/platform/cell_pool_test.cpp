@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,20 +11,28 @@
 
 namespace {
 
-// Values made on some threads and freed on others, in batches larger than what a thread keeps:
-// no two live values share storage (each keeps the datum it was given), and storage freed
-// anywhere is made into new values again.
-TEST(ValuePoolTest, ValuesFreedOnOtherThreadsKeepEveryLiveValueIntact) {
+// Values and items made on some threads and freed on others, in batches larger than what a
+// thread keeps: no two live objects share storage (each keeps the datum or name it was given),
+// and storage freed anywhere is made into new objects again.
+TEST(CellPoolTest, ObjectsFreedOnOtherThreadsKeepEveryLiveObjectIntact) {
     constexpr int kThreads = 6;
     constexpr int kPerThread = 5000;
+    constexpr int kItems = 1500;
     std::vector<std::vector<CPValue*>> made(kThreads);
+    std::vector<std::vector<CPItem*>> items(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &made] {
+        threads.emplace_back([t, &made, &items] {
             for (int i = 0; i < kPerThread; ++i) {
                 auto* value = new CPValue("v");
                 value->Set(std::int32_t{t * kPerThread + i}, 0);
                 made[t].push_back(value);
+            }
+            for (int i = 0; i < kItems; ++i) {
+                auto* item = new CPItem(("I" + std::to_string(t * kItems + i)).c_str(), "X");
+                item->AddRef();
+                item->CreateChild("Duty");
+                items[t].push_back(item);
             }
         });
     }
@@ -41,7 +50,15 @@ TEST(ValuePoolTest, ValuesFreedOnOtherThreadsKeepEveryLiveValueIntact) {
     threads.clear();
     std::vector<std::vector<CPValue*>> remade(kThreads);
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &made, &remade] {
+        threads.emplace_back([t, &made, &remade, &items] {
+            for (CPItem* item : items[(t + 2) % kThreads]) {
+                item->Release();
+            }
+            for (int i = 0; i < kItems; ++i) {
+                auto* item = new CPItem(("J" + std::to_string(t * kItems + i)).c_str(), "X");
+                item->AddRef();
+                items[(t + 2) % kThreads][i] = item;
+            }
             std::vector<CPValue*>& victims = made[(t + 1) % kThreads];
             for (int i = 0; i < kPerThread; ++i) {
                 if (i % 2 == 0) {
@@ -67,11 +84,19 @@ TEST(ValuePoolTest, ValuesFreedOnOtherThreadsKeepEveryLiveValueIntact) {
             delete remade[t][i];
         }
     }
+    for (int t = 0; t < kThreads; ++t) {
+        const int maker = (t + kThreads - 2) % kThreads;  // the thread that remade this list
+        for (int i = 0; i < kItems; ++i) {
+            ASSERT_STREQ(items[t][i]->_get_szName(),
+                         ("J" + std::to_string(maker * kItems + i)).c_str());
+            items[t][i]->Release();
+        }
+    }
 }
 
 // A class derived from CPValue, of another size, is made and freed by the global allocator
 // through the same operators; a host's own value held by an item is freed by the item.
-TEST(ValuePoolTest, DerivedValuesAndHostValuesFollowTheirOwnershipRules) {
+TEST(CellPoolTest, DerivedValuesAndHostValuesFollowTheirOwnershipRules) {
     struct Tagged : CPValue {
         double extra[4] = {1, 2, 3, 4};
     };

@@ -1,0 +1,229 @@
+#include "platform/object_model/cell_pool.h"
+
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/object_model/cp_item.h"
+#include "platform/object_model/cp_value.h"
+#include "platform/object_model/ordered_index.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HENFLOW_PLAIN_CELLS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) \
+    || __has_feature(memory_sanitizer)
+#define HENFLOW_PLAIN_CELLS 1
+#endif
+#endif
+
+namespace henflow {
+
+#if defined(HENFLOW_PLAIN_CELLS)
+
+void* allocateCell(std::size_t bytes) { return ::operator new(bytes); }
+void freeCell(void* cell, std::size_t /*bytes*/) noexcept { ::operator delete(cell); }
+
+#else
+
+namespace {
+
+struct Cell {
+    Cell* next;
+};
+
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kBatch = 512;              // cells moved between a thread and the shared list
+constexpr std::size_t kMostCached = 4 * kBatch;  // a thread keeps at most this many free cells
+
+//! The cells of `Bytes` no thread holds, the blocks they come from, and each thread's list.
+template <std::size_t Bytes>
+class Pool {
+public:
+    static_assert(Bytes % alignof(double) == 0 && Bytes >= sizeof(Cell*), "cells keep alignment");
+    static constexpr std::size_t kCellsPerBlock = kBlockBytes / Bytes;
+
+    static void* allocate() {
+        ThreadCells& own = cells_;
+        if (own.free == nullptr) {
+            if (own.ended) {
+                return shared().takeOne();
+            }
+            if (!own.guarded) {
+                guardThread();
+            }
+            own.free = shared().take(&own.count);
+        }
+        Cell* cell = own.free;
+        own.free = cell->next;
+        --own.count;
+        return cell;
+    }
+
+    static void release(void* pointer) noexcept {
+        auto* cell = static_cast<Cell*>(pointer);
+        ThreadCells& own = cells_;
+        if (own.ended) {
+            shared().give(cell, cell, 1);  // the thread's list is gone
+            return;
+        }
+        if (!own.guarded) {
+            guardThread();  // a thread freeing objects others made keeps a list too
+        }
+        cell->next = own.free;
+        own.free = cell;
+        if (++own.count > kMostCached) {
+            // Hand a batch back so that a thread that frees what others made does not hoard.
+            Cell* head = own.free;
+            Cell* last = head;
+            for (std::size_t i = 1; i < kBatch; ++i) {
+                last = last->next;
+            }
+            own.free = last->next;
+            own.count -= kBatch;
+            shared().give(head, last, kBatch);
+        }
+    }
+
+private:
+    struct Shared {
+        std::mutex lock;
+        Cell* free = nullptr;
+        std::vector<std::unique_ptr<char[]> > blocks;
+
+        //! Up to kBatch cells as a list (a new block's when none is free); `taken` gets the
+        //! count.
+        Cell* take(std::size_t* taken) {
+            std::lock_guard<std::mutex> guard(lock);
+            return takeLocked(kBatch, taken);
+        }
+
+        Cell* takeOne() {
+            std::lock_guard<std::mutex> guard(lock);
+            std::size_t taken = 0;
+            return takeLocked(1, &taken);
+        }
+
+        Cell* takeLocked(std::size_t most, std::size_t* taken) {
+            if (free == nullptr) {
+                blocks.emplace_back(new char[kBlockBytes]);
+                char* base = blocks.back().get();
+                // Linked in address order, so that objects made in a row lie in a row.
+                Cell* head = nullptr;
+                for (std::size_t i = kCellsPerBlock; i-- > 0;) {
+                    auto* cell = reinterpret_cast<Cell*>(base + i * Bytes);
+                    cell->next = head;
+                    head = cell;
+                }
+                free = head;
+            }
+            Cell* head = free;
+            Cell* last = head;
+            std::size_t n = 1;
+            while (n < most && last->next != nullptr) {
+                last = last->next;
+                ++n;
+            }
+            free = last->next;
+            last->next = nullptr;
+            *taken = n;
+            return head;
+        }
+
+        //! Takes back a list of cells from `head` to `last`.
+        void give(Cell* head, Cell* last, std::size_t /*n*/) noexcept {
+            std::lock_guard<std::mutex> guard(lock);
+            last->next = free;
+            free = head;
+        }
+    };
+
+    static Shared& shared() {
+        // Never destroyed: objects freed by static destructors at exit still come back here.
+        static Shared* const instance = new Shared;
+        return *instance;
+    }
+
+    //! A thread's free cells. Trivially destructible, so that it stays usable however late in
+    //! the thread's end an object is freed; the guard hands the cells back when the thread ends.
+    struct ThreadCells {
+        Cell* free;
+        std::size_t count;
+        bool guarded;  // the guard is in place
+        bool ended;    // the guard has run: cells go straight to the shared list
+    };
+
+    struct ThreadGuard {
+        ~ThreadGuard() {
+            ThreadCells& own = cells_;
+            own.ended = true;
+            if (own.free != nullptr) {
+                Cell* last = own.free;
+                while (last->next != nullptr) {
+                    last = last->next;
+                }
+                shared().give(own.free, last, own.count);
+            }
+            own.free = nullptr;
+            own.count = 0;
+        }
+    };
+
+    static void guardThread() {
+        thread_local ThreadGuard guard;
+        cells_.guarded = true;
+    }
+
+    static thread_local ThreadCells cells_;
+};
+
+template <std::size_t Bytes>
+thread_local typename Pool<Bytes>::ThreadCells Pool<Bytes>::cells_ = {nullptr, 0, false, false};
+
+// The pooled sizes: a value; an entry of an ordered index of pointers, which is also the size
+// of a value's rare part; an item.
+constexpr std::size_t kValueBytes = sizeof(CPValue);
+constexpr std::size_t kEntryBytes = sizeof(OrderedIndex<void*>::Entry);
+constexpr std::size_t kItemBytes = sizeof(CPItem);
+static_assert(kValueBytes != kEntryBytes && kValueBytes != kItemBytes && kEntryBytes != kItemBytes,
+              "one pool per size");
+
+}  // namespace
+
+void* allocateCell(std::size_t bytes) {
+    switch (bytes) {
+        case kValueBytes:
+            return Pool<kValueBytes>::allocate();
+        case kEntryBytes:
+            return Pool<kEntryBytes>::allocate();
+        case kItemBytes:
+            return Pool<kItemBytes>::allocate();
+        default:
+            return ::operator new(bytes);
+    }
+}
+
+void freeCell(void* cell, std::size_t bytes) noexcept {
+    if (cell == nullptr) {
+        return;
+    }
+    switch (bytes) {
+        case kValueBytes:
+            Pool<kValueBytes>::release(cell);
+            break;
+        case kEntryBytes:
+            Pool<kEntryBytes>::release(cell);
+            break;
+        case kItemBytes:
+            Pool<kItemBytes>::release(cell);
+            break;
+        default:
+            ::operator delete(cell);
+            break;
+    }
+}
+
+#endif
+
+}  // namespace henflow
