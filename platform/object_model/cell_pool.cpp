@@ -181,8 +181,7 @@ private:
 template <std::size_t Bytes>
 thread_local typename Pool<Bytes>::ThreadCells Pool<Bytes>::cells_ = {nullptr, 0, false, false};
 
-// The pooled sizes: a value; an entry of an ordered index of pointers, which is also the size
-// of a value's rare part; an item.
+// The pooled sizes: a value, an entry of an ordered index of pointers, an item.
 constexpr std::size_t kValueBytes = sizeof(CPValue);
 constexpr std::size_t kEntryBytes = sizeof(OrderedIndex<void*>::Entry);
 constexpr std::size_t kItemBytes = sizeof(CPItem);

@@ -1,6 +1,6 @@
 // Storage for the object model's small objects: cells of a few fixed sizes (a value, an index
-// entry or a value's rare part, an item) carved from large blocks, handed out and taken back
-// through a free list per thread and size.
+// entry, an item) carved from large blocks, handed out and taken back through a free list per
+// thread and size.
 //
 // A flowsheet makes some eighty values per node and an item and two index entries per node, and
 // frees them all at its end. Each from the C library's allocator cost a header of 8 bytes and,

@@ -29,10 +29,10 @@ CPItem::~CPItem() {
 
 bool CPItem::putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash) {
     // Name the value first: `name` may be the text of the variable about to be replaced.
-    if (value->name_ != name) {
+    if (value->_get_szName() != name) {
         value->assignName(name, length, hash);
     }
-    const std::size_t position = vars_.find(value->name_, length, hash);
+    const std::size_t position = vars_.find(value->_get_szName(), length, hash);
     if (position == decltype(vars_)::npos) {
         return vars_.add(value, hash);
     }

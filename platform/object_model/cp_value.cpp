@@ -12,7 +12,7 @@
 #if defined(__LP64__) && defined(__GNUC__)
 // The value every variable is: 8 bytes of table pointer, the count, type and both statuses in
 // one word, the datum, the name and the rare part.
-static_assert(sizeof(CPValue) == 40, "a value is five words");
+static_assert(sizeof(CPValue) == 32, "a value is four words");
 #endif
 
 void* CPValue::operator new(std::size_t size) { return henflow::allocateCell(size); }
@@ -36,12 +36,12 @@ CPValue::CPValue(const char* name) {
 }
 
 CPValue::CPValue(const CPValue& other) : Navigable(other) {
-    if (other.ownsName_) {
+    if ((other.flags_ & kOwnsName) != 0) {
         std::size_t length = 0;
-        const std::uint32_t hash = henflow::hashName(other.name_, &length);
-        assignName(other.name_, length, hash);
+        const std::uint32_t hash = henflow::hashName(other._get_szName(), &length);
+        assignName(other._get_szName(), length, hash);
     } else {
-        name_ = other.name_;
+        at_.name = other._get_szName();
     }
     copyFrom(other);
 }
@@ -55,8 +55,10 @@ CPValue& CPValue::operator=(const CPValue& other) {
 
 CPValue::~CPValue() {
     DeleteAllSubvalues();
-    delete extra_;
     releaseName();
+    if (hasExtra()) {
+        delete at_.extra;
+    }
 }
 
 void CPValue::assignName(const char* name, std::size_t length, std::uint32_t hash) {
@@ -71,16 +73,19 @@ void CPValue::assignName(const char* name, std::size_t length, std::uint32_t has
         owns = true;
     }
     releaseName();
-    name_ = shared;
-    ownsName_ = owns;
+    nameSlot() = shared;
+    if (owns) {
+        flags_ |= kOwnsName;
+    }
 }
 
 void CPValue::releaseName() {
-    if (ownsName_) {
-        delete[] name_;
+    const char*& name = nameSlot();
+    if ((flags_ & kOwnsName) != 0) {
+        delete[] name;
     }
-    name_ = "";
-    ownsName_ = false;
+    name = "";
+    flags_ &= static_cast<unsigned char>(~kOwnsName);
 }
 
 void CPValue::_set_szName(const char* name) {
@@ -93,34 +98,40 @@ void CPValue::_set_szName(const char* name) {
 }
 
 CPValue::Extra& CPValue::extra() {
-    if (extra_ == nullptr) {
-        extra_ = new Extra;
+    if (!hasExtra()) {
+        auto* made = new Extra;
+        made->name = at_.name;  // the name moves into the rare part
+        at_.extra = made;
+        flags_ |= kHasExtra;
     }
-    return *extra_;
+    return *at_.extra;
 }
 
 void CPValue::trimExtra() {
-    if (extra_ != nullptr && extra_->text.empty() && extra_->subvalues.empty()) {
-        delete extra_;
-        extra_ = nullptr;
+    Extra* rare = extraOrNull();
+    if (rare != nullptr && rare->text.empty() && rare->subvalues.empty()) {
+        const char* name = rare->name;
+        delete rare;
+        at_.name = name;  // and back
+        flags_ &= static_cast<unsigned char>(~kHasExtra);
     }
 }
 
 const std::vector<CPValue*>& CPValue::_get_pclValues() const {
     static const std::vector<CPValue*> none;
-    return extra_ != nullptr ? extra_->subvalues : none;
+    return hasExtra() ? at_.extra->subvalues : none;
 }
 
 void CPValue::copyFrom(const CPValue& other) {
     // Copy the sub-values and the text first: `other` may be one of our own sub-values.
     std::vector<CPValue*> copies;
     std::string text;
-    if (other.extra_ != nullptr) {
-        copies.reserve(other.extra_->subvalues.size());
-        for (const CPValue* sub : other.extra_->subvalues) {
+    if (const Extra* rare = other.extraOrNull()) {
+        copies.reserve(rare->subvalues.size());
+        for (const CPValue* sub : rare->subvalues) {
             copies.push_back(new CPValue(*sub));
         }
-        text = other.extra_->text;
+        text = rare->text;
     }
     type_ = other.type_;
     datum_ = other.datum_;
@@ -131,8 +142,8 @@ void CPValue::copyFrom(const CPValue& other) {
         Extra& own = extra();
         own.text = std::move(text);
         own.subvalues = std::move(copies);
-    } else if (extra_ != nullptr) {
-        extra_->text.clear();
+    } else if (Extra* own = extraOrNull()) {
+        own->text.clear();
         trimExtra();
     }
 }
@@ -155,8 +166,8 @@ void CPValue::Set(short value, int /*unused*/) {
 void CPValue::Set(const char* text) {
     type_ = kCPTypeText;
     if (text == nullptr || *text == '\0') {
-        if (extra_ != nullptr) {
-            extra_->text.clear();
+        if (Extra* own = extraOrNull()) {
+            own->text.clear();
             trimExtra();
         }
         return;
@@ -259,7 +270,7 @@ CPValue* CPValue::GetSubvalueByIndex(int index) const {
     if (index < 0 || index >= GetSubvalueCount()) {
         return nullptr;
     }
-    return extra_->subvalues[static_cast<std::size_t>(index)];
+    return at_.extra->subvalues[static_cast<std::size_t>(index)];
 }
 
 void CPValue::AddSubvalue(CPValue* value) {
@@ -270,11 +281,11 @@ void CPValue::AddSubvalue(CPValue* value) {
 }
 
 CPValue* CPValue::FindSubvalue(const char* name) const {
-    if (name == nullptr || extra_ == nullptr) {
+    if (name == nullptr || !hasExtra()) {
         return nullptr;
     }
-    for (CPValue* sub : extra_->subvalues) {
-        if (std::strcmp(sub->name_, name) == 0) {
+    for (CPValue* sub : at_.extra->subvalues) {
+        if (std::strcmp(sub->_get_szName(), name) == 0) {
             return sub;
         }
     }
@@ -291,12 +302,12 @@ CPValue* CPValue::InternSubvalue(const char* name) {
 }
 
 void CPValue::DeleteAllSubvalues() {
-    if (extra_ == nullptr) {
+    if (!hasExtra()) {
         return;
     }
     // Detach first: a sub-value's destructor must not find itself still listed.
-    std::vector<CPValue*> subs = std::move(extra_->subvalues);
-    extra_->subvalues.clear();
+    std::vector<CPValue*> subs = std::move(at_.extra->subvalues);
+    at_.extra->subvalues.clear();
     for (CPValue* sub : subs) {
         delete sub;
     }
@@ -307,7 +318,7 @@ void* CPValue::BuildVectorRepresentation(short kind, void* buffer, int capacity)
     if (GetSubvalueCount() == 0 || capacity == 0) {
         return nullptr;
     }
-    const std::vector<CPValue*>& subs = extra_->subvalues;
+    const std::vector<CPValue*>& subs = at_.extra->subvalues;
     std::size_t count = subs.size();
     if (buffer != nullptr && capacity > 0 && static_cast<std::size_t>(capacity) < count) {
         count = static_cast<std::size_t>(capacity);
@@ -343,10 +354,10 @@ Navigable* CPValue::FindChild(const char* name, int index) {
 Navigable* CPValue::CreateChild(const char* name) { return InternSubvalue(name); }
 
 void CPValue::ForEachChild(ForEachCallback callback, void* arg, short recurse) {
-    if (extra_ == nullptr) {
+    if (!hasExtra()) {
         return;
     }
-    for (CPValue* sub : extra_->subvalues) {
+    for (CPValue* sub : at_.extra->subvalues) {
         callback(static_cast<Navigable*>(sub), arg);
         if (recurse != 0) {
             sub->ForEachChild(callback, arg, recurse);

@@ -63,7 +63,7 @@ public:
     CPString GetAsString(int format) const;
 
     //! The text datum (empty for other types); valid until the value next changes.
-    const char* GetBuffer() const { return extra_ != nullptr ? extra_->text.c_str() : ""; }
+    const char* GetBuffer() const { return hasExtra() ? at_.extra->text.c_str() : ""; }
 
     unsigned char _get_nDefStatus() const { return nDefStatus; }
     void _set_nDefStatus(unsigned char status) { nDefStatus = status; }
@@ -71,12 +71,12 @@ public:
     void _set_nLockStatus(unsigned char status) { nLockStatus = status; }
 
     //! The name under which the value is held (by an item or a parent value).
-    const char* _get_szName() const { return name_; }
+    const char* _get_szName() const { return hasExtra() ? at_.extra->name : at_.name; }
     void _set_szName(const char* name);
 
     // Sub-values, in the order of adding.
     int GetSubvalueCount() const {
-        return extra_ != nullptr ? static_cast<int>(extra_->subvalues.size()) : 0;
+        return hasExtra() ? static_cast<int>(at_.extra->subvalues.size()) : 0;
     }
     CPValue* GetSubvalueByIndex(int index) const;
     //! Appends `value` (unnamed unless it carries a name) and takes ownership of it.
@@ -103,11 +103,12 @@ private:
     friend class CPItem;  // names its variables with the hash it looks them up by
 
     // What few values have: a text datum and sub-values. Out of line, so that the common value
-    // (a number with its statuses) is 40 bytes.
+    // (a number with its statuses) is 32 bytes. While it exists it holds the value's name.
     struct Extra {
         static void* operator new(std::size_t size);
         static void operator delete(void* pointer, std::size_t size) noexcept;
 
+        const char* name = "";
         std::string text;
         std::vector<CPValue*> subvalues;  // owned
     };
@@ -120,17 +121,28 @@ private:
     //! Frees the out-of-line part once it holds nothing.
     void trimExtra();
 
+    static constexpr unsigned char kOwnsName = 1;  // the name is this value's own copy
+    static constexpr unsigned char kHasExtra = 2;  // at_ is the rare part, which holds the name
+
+    bool hasExtra() const { return (flags_ & kHasExtra) != 0; }
+    Extra* extraOrNull() const { return hasExtra() ? at_.extra : nullptr; }
+    //! Where the name's pointer lives: in the value, or in its rare part.
+    const char*& nameSlot() { return hasExtra() ? at_.extra->name : at_.name; }
+
     // These four share the last word of the counted base.
     unsigned char type_ = kCPTypeEmpty;
     unsigned char nDefStatus = 0;
     unsigned char nLockStatus = 0;
-    bool ownsName_ = false;  // name_ is this value's own copy, else the shared one (or "")
+    unsigned char flags_ = 0;  // kOwnsName, kHasExtra
     // The datum of the type type_ names (the only member ever read).
     union Datum {
         double d;
         std::int32_t l;
         bool b;
     } datum_{0.0};
-    const char* name_ = "";
-    Extra* extra_ = nullptr;  // owned; null while there is no text and no sub-value
+    // The name (a shared copy, the value's own, or ""), or the rare part that holds it.
+    union Where {
+        const char* name;
+        Extra* extra;  // owned
+    } at_{""};
 };
