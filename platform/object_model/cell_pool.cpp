@@ -1,5 +1,7 @@
 #include "platform/object_model/cell_pool.h"
 
+#include <pthread.h>
+
 #include <memory>
 #include <mutex>
 #include <new>
@@ -141,7 +143,14 @@ private:
 
     static Shared& shared() {
         // Never destroyed: objects freed by static destructors at exit still come back here.
-        static Shared* const instance = new Shared;
+        static Shared* const instance = [] {
+            auto* made = new Shared;
+            // A fork while another thread holds the lock would leave the child's lock held
+            // for ever: the forking thread takes it across the fork instead.
+            pthread_atfork([] { shared().lock.lock(); }, [] { shared().lock.unlock(); },
+                           [] { shared().lock.unlock(); });
+            return made;
+        }();
         return *instance;
     }
 

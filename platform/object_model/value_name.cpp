@@ -1,5 +1,7 @@
 #include "platform/object_model/value_name.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -64,7 +66,14 @@ struct NameTable {
 
 NameTable& table() {
     // Never destroyed: values of static objects may still name their text at exit.
-    static NameTable* const instance = new NameTable;
+    static NameTable* const instance = [] {
+        auto* made = new NameTable;
+        // A fork while another thread adds a name would leave the child's lock held for ever:
+        // the forking thread takes it across the fork instead.
+        pthread_atfork([] { table().adding.lock(); }, [] { table().adding.unlock(); },
+                       [] { table().adding.unlock(); });
+        return made;
+    }();
     return *instance;
 }
 

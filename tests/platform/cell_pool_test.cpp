@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -111,6 +118,76 @@ TEST(CellPoolTest, DerivedValuesAndHostValuesFollowTheirOwnershipRules) {
     owned->Set(3.0);
     EXPECT_EQ(owned->GetAsDouble(), 3.0);
     EXPECT_EQ(item.DeleteVariable("T"), 1);  // the item frees the host's values
+}
+
+}  // namespace
+
+namespace {
+
+// A process forked while other threads make values and names (taking the shared locks in
+// turn) can make values and names itself: no lock is left held in the child.
+TEST(CellPoolTest, ForkWhileOtherThreadsAllocateLeavesNoLockHeld) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's own allocator (which the pool gives way to there) may be left locked in
+    // a child forked while other threads allocate.
+    GTEST_SKIP() << "the sanitizer's allocator is not fork-safe with threads";
+#endif
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int t = 0; t < 3; ++t) {
+        busy.emplace_back([t, &stop] {
+            std::vector<CPValue*> values;
+            for (int round = 0; !stop.load(); ++round) {
+                for (int i = 0; i < 3000; ++i) {
+                    // New names now and then, while the table has room.
+                    const std::string name =
+                        round < 40 ? "f" + std::to_string(t * 100000 + i % 50 + round * 50) : "f";
+                    values.push_back(new CPValue(name.c_str()));
+                }
+                for (CPValue* value : values) {
+                    delete value;
+                }
+                values.clear();
+            }
+        });
+    }
+    bool hung = false;
+    for (int fork = 0; fork < 20 && !hung; ++fork) {
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ADD_FAILURE() << "fork failed";
+            break;
+        }
+        if (child == 0) {
+            std::vector<CPValue*> values;
+            for (int i = 0; i < 5000; ++i) {
+                values.push_back(new CPValue(("child" + std::to_string(i % 700)).c_str()));
+            }
+            for (CPValue* value : values) {
+                delete value;
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        bool ended = false;
+        for (int wait = 0; wait < 1000 && !ended; ++wait) {
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+            if (!ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        hung = !ended;
+        EXPECT_TRUE(ended) << "the child hung on a lock";
+        EXPECT_TRUE(!ended || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    }
+    stop = true;
+    for (std::thread& thread : busy) {
+        thread.join();
+    }
 }
 
 }  // namespace
