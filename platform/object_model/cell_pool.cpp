@@ -31,8 +31,13 @@ void freeCell(void* cell, std::size_t /*bytes*/) noexcept { ::operator delete(ce
 
 namespace {
 
+// A free cell. On the shared stack, the first cell of each list also names the next list and
+// its own list's length, so that a list is taken or given back whole, without walking it (a
+// walk of cells that have left the cache is one miss after another).
 struct Cell {
     Cell* next;
+    Cell* nextList;     // the first cell of a list on the shared stack only
+    std::size_t count;  // likewise: the cells in its list
 };
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
@@ -43,7 +48,7 @@ constexpr std::size_t kMostCached = 4 * kBatch;  // a thread keeps at most this 
 template <std::size_t Bytes>
 class Pool {
 public:
-    static_assert(Bytes % alignof(double) == 0 && Bytes >= sizeof(Cell*), "cells keep alignment");
+    static_assert(Bytes % alignof(double) == 0 && Bytes >= sizeof(Cell), "cells keep alignment");
     static constexpr std::size_t kCellsPerBlock = kBlockBytes / Bytes;
 
     static void* allocate() {
@@ -91,53 +96,68 @@ public:
 private:
     struct Shared {
         std::mutex lock;
-        Cell* free = nullptr;
+        Cell* lists = nullptr;  // a stack of lists of free cells
         std::vector<std::unique_ptr<char[]> > blocks;
 
-        //! Up to kBatch cells as a list (a new block's when none is free); `taken` gets the
-        //! count.
+        //! A list of free cells (a new block's when none is left); `taken` gets its length.
         Cell* take(std::size_t* taken) {
             std::lock_guard<std::mutex> guard(lock);
-            return takeLocked(kBatch, taken);
+            return popList(taken);
         }
 
         Cell* takeOne() {
             std::lock_guard<std::mutex> guard(lock);
             std::size_t taken = 0;
-            return takeLocked(1, &taken);
+            Cell* head = popList(&taken);
+            if (taken > 1) {
+                pushList(head->next, taken - 1);
+            }
+            head->next = nullptr;
+            return head;
         }
 
-        Cell* takeLocked(std::size_t most, std::size_t* taken) {
-            if (free == nullptr) {
-                blocks.emplace_back(new char[kBlockBytes]);
-                char* base = blocks.back().get();
-                // Linked in address order, so that objects made in a row lie in a row.
+        //! Takes back a list of `n` cells from `head` to `last`.
+        void give(Cell* head, Cell* last, std::size_t n) noexcept {
+            last->next = nullptr;
+            std::lock_guard<std::mutex> guard(lock);
+            pushList(head, n);
+        }
+
+    private:
+        void pushList(Cell* head, std::size_t n) noexcept {
+            head->nextList = lists;
+            head->count = n;
+            lists = head;
+        }
+
+        Cell* popList(std::size_t* taken) {
+            if (lists == nullptr) {
+                carve();
+            }
+            Cell* head = lists;
+            lists = head->nextList;
+            *taken = head->count;
+            return head;
+        }
+
+        //! A new block cut into lists of kBatch cells, each linked in address order so that
+        //! objects made in a row lie in a row; the block's first list ends on top.
+        void carve() {
+            blocks.emplace_back(new char[kBlockBytes]);
+            char* base = blocks.back().get();
+            const std::size_t lastList = (kCellsPerBlock - 1) / kBatch;
+            for (std::size_t list = lastList + 1; list-- > 0;) {
+                const std::size_t first = list * kBatch;
+                const std::size_t end =
+                    first + kBatch < kCellsPerBlock ? first + kBatch : kCellsPerBlock;
                 Cell* head = nullptr;
-                for (std::size_t i = kCellsPerBlock; i-- > 0;) {
+                for (std::size_t i = end; i-- > first;) {
                     auto* cell = reinterpret_cast<Cell*>(base + i * Bytes);
                     cell->next = head;
                     head = cell;
                 }
-                free = head;
+                pushList(head, end - first);
             }
-            Cell* head = free;
-            Cell* last = head;
-            std::size_t n = 1;
-            while (n < most && last->next != nullptr) {
-                last = last->next;
-                ++n;
-            }
-            free = last->next;
-            last->next = nullptr;
-            *taken = n;
-            return head;
-        }
-
-        //! Takes back a list of cells from `head` to `last`.
-        void give(Cell* head, Cell* last, std::size_t /*n*/) noexcept {
-            std::lock_guard<std::mutex> guard(lock);
-            last->next = free;
-            free = head;
         }
     };
 
