@@ -44,11 +44,11 @@ bool sheetHoldsSplitter(IFlowSheet* sheet, const Splitter* splitter) {
 }  // namespace
 
 Mixer::Mixer(const char* name, const char* className) : CNode(name, className) {
-    pNumberIn = addVariable(henflow::var::kNumberIn);
+    pNumberIn = newVariable(henflow::var::kNumberIn);
     if (pNumberIn != nullptr) {
         pNumberIn->Set(static_cast<std::int32_t>(0), 0);
     }
-    pSpecStatus = addVariable(henflow::var::kSpecStatus);
+    pSpecStatus = newVariable(henflow::var::kSpecStatus);
     if (pSpecStatus != nullptr) {
         pSpecStatus->Set(henflow::kMixerCalculated, 0);
     }

@@ -49,16 +49,16 @@ bool sheetHoldsMixer(IFlowSheet* sheet, const Mixer* mixer) {
 
 Splitter::Splitter(const char* name, const char* className) : CNode(name, className) {
     pItem->_set_szClassName(className);
-    pNumberOut = addVariable(henflow::var::kNumberOut);
+    pNumberOut = newVariable(henflow::var::kNumberOut);
     if (pNumberOut != nullptr) {
         pNumberOut->Set(static_cast<std::int32_t>(0), 0);
     }
-    pSpecStatus = addVariable(henflow::var::kSpecStatus);
+    pSpecStatus = newVariable(henflow::var::kSpecStatus);
     if (pSpecStatus != nullptr) {
         pSpecStatus->Set(henflow::kernels::kSplitUnderSpecified, 0);
     }
-    pOutletStreamStatus = addVariable(henflow::var::kOutletStreamStatus);
-    pPercentSplitFraction = addVariable(henflow::var::kPercentSplitFraction);
+    pOutletStreamStatus = newVariable(henflow::var::kOutletStreamStatus);
+    pPercentSplitFraction = newVariable(henflow::var::kPercentSplitFraction);
     outlets_.reserve(1);
 }
 

@@ -21,12 +21,12 @@ StreamTerminal::StreamTerminal(const char* name, const char* className, IDVStrea
 StreamTerminal::~StreamTerminal() = default;
 
 void StreamTerminal::addStreamVariables(const char* streamName) {
-    pParentStream = addVariable(var::kParentStream);
+    pParentStream = newVariable(var::kParentStream);
     if (pParentStream != nullptr) {
         pParentStream->Set(streamName != nullptr ? streamName : "");
         pParentStream->_set_nDefStatus(streamName != nullptr ? kStatusSpecified : kStatusUnknown);
     }
-    pSpecStatus = addVariable(var::kSpecStatus);
+    pSpecStatus = newVariable(var::kSpecStatus);
     if (pSpecStatus != nullptr) {
         pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
     }
