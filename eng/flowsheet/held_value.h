@@ -21,12 +21,13 @@ class HeldValue {
 public:
     HeldValue() = default;
 
-    //! Holds `value`, which `item` holds (or null for nothing).
-    void hold(CPItem* item, CPValue* value) {
+    //! Holds `value`, which `item` holds (or null for nothing); returns it.
+    CPValue* hold(CPItem* item, CPValue* value) {
         position_ =
             value != nullptr ? positionOf(item, value, value_ != nullptr ? position_ : -1) : -1;
         value_ = value;
         gone_ = false;
+        return value;
     }
 
     //! The item's variable `name`: the held value when the item still holds it there, else the
@@ -101,6 +102,21 @@ private:
     CPValue* value_ = nullptr;
     int position_ = -1;
     bool gone_ = false;
+};
+
+//! A HeldValue that knows the name of its variable: a node's handle member.
+class NamedValue {
+public:
+    explicit NamedValue(const char* name) : name_(name) {}
+
+    CPValue* hold(CPItem* item, CPValue* value) { return held_.hold(item, value); }
+    CPValue* get(CPItem* item) { return held_.get(item, name_); }
+    void release() { held_.release(); }
+    void forget() { held_.forget(); }
+
+private:
+    HeldValue held_;
+    const char* name_;
 };
 
 }  // namespace henflow

@@ -20,16 +20,16 @@ StreamNode::StreamNode() : CNode(nullptr, nullptr) {}
 StreamNode::StreamNode(const char* name, const char* className, IHeatIntegrationStream* stream)
     : CNode(name, className), pParentPIStream(stream) {
     addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    if (CPValue* value = pSpecStatus.get(pItem)) {
+        value->Set(static_cast<std::int32_t>(0), 0);
     }
 }
 
 StreamNode::StreamNode(const char* name, const char* className, IDVStream* stream)
     : CNode(name, className), pParentDVStream(stream) {
     addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    if (CPValue* value = pSpecStatus.get(pItem)) {
+        value->Set(static_cast<std::int32_t>(0), 0);
     }
 }
 
@@ -49,8 +49,8 @@ StreamNode::StreamNode(const char* name, const char* className, IHeatIntegration
         held->Set(temperature);
         held->_set_nDefStatus(henflow::kStatusSpecified);
     }
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(1), 0);
+    if (CPValue* value = pSpecStatus.get(pItem)) {
+        value->Set(static_cast<std::int32_t>(1), 0);
     }
 }
 
@@ -58,14 +58,13 @@ void StreamNode::addStreamVariables(const char* streamName) {
     // Split fraction and temperature start as empty values of status 0.
     pSplitFraction.hold(pItem, newVariable(henflow::var::kSplitFraction));
     pTemperature.hold(pItem, newVariable(henflow::var::kTemperature));
-    pParentStream = newVariable(henflow::var::kParentStream);
-    if (pParentStream != nullptr) {
+    if (CPValue* value = pParentStream.hold(pItem, newVariable(henflow::var::kParentStream))) {
         // A node made without a stream keeps an empty, unknown name.
-        pParentStream->Set(streamName != nullptr ? streamName : "");
-        pParentStream->_set_nDefStatus(streamName != nullptr ? henflow::kStatusSpecified
-                                                             : henflow::kStatusUnknown);
+        value->Set(streamName != nullptr ? streamName : "");
+        value->_set_nDefStatus(streamName != nullptr ? henflow::kStatusSpecified
+                                                     : henflow::kStatusUnknown);
     }
-    pSpecStatus = newVariable(henflow::var::kSpecStatus);
+    pSpecStatus.hold(pItem, newVariable(henflow::var::kSpecStatus));
 }
 
 StreamNode::~StreamNode() = default;
@@ -115,9 +114,9 @@ hresult StreamNode::deleteVariable(const char* name) {
     } else if (std::strcmp(name, henflow::var::kTemperature) == 0) {
         pTemperature.forget();
     } else if (std::strcmp(name, henflow::var::kParentStream) == 0) {
-        pParentStream = nullptr;
+        pParentStream.forget();
     } else if (std::strcmp(name, henflow::var::kSpecStatus) == 0) {
-        pSpecStatus = nullptr;
+        pSpecStatus.forget();
     }
     return henflow::kDone;
 }

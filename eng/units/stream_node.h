@@ -131,8 +131,8 @@ protected:
     //! deleted through the node.
     henflow::HeldValue pSplitFraction;
     henflow::HeldValue pTemperature;
-    CPValue* pParentStream = nullptr;
-    CPValue* pSpecStatus = nullptr;
+    henflow::NamedValue pParentStream{henflow::var::kParentStream};
+    henflow::NamedValue pSpecStatus{henflow::var::kSpecStatus};
     IHeatIntegrationStream* pParentPIStream = nullptr;
     IDVStream* pParentDVStream = nullptr;
 
