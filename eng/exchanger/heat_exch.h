@@ -301,7 +301,7 @@ protected:
     // engine's own names without looking them up (the item owns the values; each handle is
     // checked against the item before it is used) ------------------------------------------
     //! One handle for each name of the exchanger's table (heldFor).
-    static constexpr std::size_t kHeldCount = 57;
+    static constexpr std::size_t kHeldCount = 27;
     std::array<henflow::HeldValue, kHeldCount> held_{};
 
     // --- Caches of the input flags ---------------------------------------------------------

@@ -170,67 +170,40 @@ ICNode* HeatExch::clone(IFlowSheet* sheet) {
 
 namespace {
 
-//! The exchanger's own variables that its calculations read and write, each of which the
-//! exchanger reaches through a handle instead of a look-up by name. Its calculations name
-//! each variable several times a run (a sized and costed exchanger some two hundred look-ups).
+//! The exchanger's own variables that its calculations read and write most, each of which the
+//! exchanger reaches through a handle instead of a look-up by name: a sized and costed
+//! exchanger names these some two or more times each per calculation (some two hundred look-ups
+//! in all). A name read mostly while its variable is absent ("LMTDCalculationError") gains
+//! nothing from a handle and is left out, as are the rarely read ones: each handle is 16 bytes
+//! of every exchanger.
 const char* const kHeldNames[] = {
-    var::kDuty,
-    var::kSimDuty,
     var::kHTArea,
-    var::kOverallHTC,
-    var::kSimOverallU,
-    var::kSimNShells,
-    var::kSimNShellsParallel,
-    var::kLMTD,
-    var::kFtFactor,
-    var::kSpecStatus,
-    var::kDTMin,
-    var::kHighEndDelT,
-    var::kLowEndDelT,
-    var::kCapitalCost,
-    var::kAnnualizedCapitalCost,
+    var::kDuty,
+    var::kTotalNShells,
     var::kULogMeanTD,
-    var::kShellSideHTC,
-    var::kTubeSideHTC,
-    var::kOverallCleanHTC,
-    var::kHXFoulingFactor,
-    var::kOverallUSpec,
-    var::kSimOverallUSpec,
-    var::kCondRebSpec,
-    var::kShellSideIsHot,
-    var::kObservedHTC,
-    var::kShellDiameter,
-    var::kNumberOfTubes,
-    var::kTubePasses,
-    var::kHTMaxAreaShell,
-    var::kMaxSpareArea,
-    var::kMaxNewArea,
-    var::kExArea,
+    var::kOverallHTC,
+    var::kAddArea,
+    var::kCostModelName,
+    var::kAdShell,
     var::kUnusedArea,
     var::kUnsedSpareArea,
-    var::kAddArea,
-    var::kAreaMinimum,
-    var::kHeatExchangerConfiguration,
-    var::kMaxDuty,
-    var::kShellsInSeriesSpecified,
-    var::kShellsInParallelSpecified,
-    var::kTotalNShells,
     var::kNShellsInSeries,
     var::kNShellsInParallel,
-    var::kHXType,
+    var::kLMTD,
+    var::kFtFactor,
+    var::kDTMin,
+    var::kMaxSpareArea,
+    var::kExArea,
+    var::kCapitalCost,
+    var::kSpecStatus,
+    var::kLowEndDelT,
+    var::kHighEndDelT,
     var::kHotTempArray,
     var::kColdTempArray,
     var::kEnthalpyArray,
-    var::kCrossPinchLoads,
-    var::kUAValue,
-    var::kAdShell,
-    var::kExShell,
-    var::kAddCapCost,
-    var::kCostModelName,
-    var::kHeatExchangerOperationType,
-    var::kHotShadeIt,
-    var::kColdShadeIt,
-    henflow::infeasible::kLmtdError,
+    var::kAnnualizedCapitalCost,
+    var::kHeatExchangerConfiguration,
+    var::kShellsInSeriesSpecified,
 };
 
 constexpr int kHeldNameCount = static_cast<int>(sizeof(kHeldNames) / sizeof(kHeldNames[0]));
@@ -278,16 +251,16 @@ private:
     Slot slots_[kSlots];
 };
 
-const HeldNameTable& heldNames() {
-    static const HeldNameTable table;
-    return table;
-}
+// Built when the library is loaded. Until then its slots are empty (static storage is zeroed
+// first), so that an exchanger made by another file's static initialiser finds no handle and
+// looks its names up: slower, never wrong.
+const HeldNameTable kHeldTable;
 
 }  // namespace
 
 henflow::HeldValue* HeatExch::heldFor(const char* name) {
     static_assert(kHeldNameCount == static_cast<int>(kHeldCount), "one handle for each name");
-    const int index = heldNames().find(name);
+    const int index = kHeldTable.find(name);
     return index >= 0 ? &held_[static_cast<std::size_t>(index)] : nullptr;
 }
 
