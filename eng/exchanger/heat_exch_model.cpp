@@ -176,7 +176,7 @@ namespace {
 //! in all). A name read mostly while its variable is absent ("LMTDCalculationError") gains
 //! nothing from a handle and is left out, as are the rarely read ones: each handle is 16 bytes
 //! of every exchanger.
-const char* const kHeldNames[] = {
+constexpr const char* kHeldNames[] = {
     var::kHTArea,
     var::kDuty,
     var::kTotalNShells,
@@ -258,9 +258,36 @@ const HeldNameTable kHeldTable;
 
 }  // namespace
 
+namespace {
+
+//! The results a host reads and writes most, by their text: a host's names lie at its own
+//! addresses. Positions in kHeldNames.
+constexpr int kHostResults[] = {0, 1, 4, 12, 13, 18, 19, 20};
+static_assert(kHeldNames[0] == var::kHTArea && kHeldNames[1] == var::kDuty
+              && kHeldNames[4] == var::kOverallHTC && kHeldNames[12] == var::kLMTD
+              && kHeldNames[13] == var::kFtFactor && kHeldNames[18] == var::kSpecStatus
+              && kHeldNames[19] == var::kLowEndDelT && kHeldNames[20] == var::kHighEndDelT);
+
+//! The position in kHeldNames of a host's name of one of the results, -1 for any other name.
+int hostResultOf(const char* name) {
+    for (const int index : kHostResults) {
+        const char* held = kHeldNames[index];
+        // The first letter rules out most names without a call.
+        if (name[0] == held[0] && std::strcmp(name, held) == 0) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 henflow::HeldValue* HeatExch::heldFor(const char* name) {
     static_assert(kHeldNameCount == static_cast<int>(kHeldCount), "one handle for each name");
-    const int index = kHeldTable.find(name);
+    int index = kHeldTable.find(name);
+    if (index < 0) {
+        index = hostResultOf(name);
+    }
     return index >= 0 ? &held_[static_cast<std::size_t>(index)] : nullptr;
 }
 
