@@ -21,14 +21,31 @@ CaseResult runCase(const json& doc, const std::string& source, const RunOptions&
     return runCase(doc, source, options, nullptr);
 }
 
+struct RunRemains {
+    CaseModel model;
+    NetworkPlan plan;
+    SolvedCase solved;  // refers to the model: destroyed first
+};
+
+void RunRemainsDeleter::operator()(RunRemains* remains) const { delete remains; }
+
 CaseResult runCase(const json& doc, const std::string& source, const RunOptions& options,
                    RunInfo* info) {
-    CaseModel model = validateCase(doc, source);
+    RunRemainsPtr remains;
+    return runCase(doc, source, options, info, remains);
+}
+
+CaseResult runCase(const json& doc, const std::string& source, const RunOptions& options,
+                   RunInfo* info, RunRemainsPtr& remains) {
+    remains.reset(new RunRemains{validateCase(doc, source), {}, {}});
+    CaseModel& model = remains->model;
     if (!model.hasPinch) {
         adoptTargetPinches(model);
     }
-    const NetworkPlan plan = planNetwork(model);
-    SolvedCase solved = solveCase(model, plan);
+    remains->plan = planNetwork(model);
+    const NetworkPlan& plan = remains->plan;
+    remains->solved = solveCase(model, plan);
+    SolvedCase& solved = remains->solved;
     CaseSheet& built = *solved.built;
     calculateCrossPinchLoads(built.sheet, model, plan);
     CaseResult result = collectResults(built.sheet, model, plan);
