@@ -648,7 +648,13 @@ CaseModel validateCase(const json& doc, const std::string& source) {
             fail(source, key, "expected an array, got " + typeName(top.raw(key)));
         }
     }
+    // Sized from the parsed arrays, which the document already holds in memory.
     const json& streams = top.raw("streams");
+    const json& exchangers = top.raw("exchangers");
+    model.streams.reserve(streams.size());
+    model.streamIndex.reserve(streams.size());
+    model.exchangers.reserve(exchangers.size());
+    model.exchangerIndex.reserve(exchangers.size());
     for (std::size_t i = 0; i < streams.size(); ++i) {
         StreamSpec s = readStream(source, streams[i], i);
         if (model.findStream(s.name) >= 0) {
@@ -658,7 +664,6 @@ CaseModel validateCase(const json& doc, const std::string& source) {
         model.streamIndex.emplace(s.name, static_cast<int>(model.streams.size()));
         model.streams.push_back(std::move(s));
     }
-    const json& exchangers = top.raw("exchangers");
     for (std::size_t i = 0; i < exchangers.size(); ++i) {
         ExchangerSpec x = readExchanger(source, exchangers[i], i, model);
         if (model.findExchanger(x.name) >= 0) {

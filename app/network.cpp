@@ -40,12 +40,30 @@ public:
     explicit Planner(const CaseModel& model) : m_(model) {
         plan_.ends.resize(m_.exchangers.size());
         plan_.streamSegments.resize(m_.streams.size());
-        // Each exchanger brings itself and about four segments and terminals; each stream two
-        // terminals and a segment.
-        const std::size_t nodes = 5 * m_.exchangers.size() + 3 * m_.streams.size();
-        names_.reserve(nodes);
-        plan_.segments.reserve(nodes);
-        plan_.links.reserve(nodes);
+        // The nodes and links of a network without splits, counted exactly: a process stream
+        // is a start, an end and a segment before and after each of its exchangers, linked in
+        // and out of each; a utility is a start, an inlet, an outlet and an end for each unit
+        // it serves. A split adds its own (its segments, links and two units) as it comes.
+        std::size_t segments = 0, terminals = 0, links = 0;
+        for (std::size_t s = 0; s < m_.streams.size(); ++s) {
+            const std::size_t uses = m_.exchangersOf[s].size();
+            if (m_.streams[s].utility) {
+                segments += 2 * uses;
+                terminals += 2 * uses;
+                links += 4 * uses;
+            } else {
+                segments += 1 + uses;
+                terminals += 2;
+                links += 2 + 2 * uses;
+            }
+            plan_.streamSegments[s].reserve(m_.streams[s].utility ? 2 * uses : 1 + uses);
+        }
+        plan_.segments.reserve(segments);
+        plan_.terminals.reserve(terminals);
+        plan_.links.reserve(links);
+        plan_.units.reserve(m_.exchangers.size());
+        plan_.order.reserve(m_.exchangers.size());
+        names_.reserve(segments + terminals + m_.exchangers.size());
         for (std::size_t e = 0; e < m_.exchangers.size(); ++e) {
             const ExchangerSpec& x = m_.exchangers[e];
             plan_.units.push_back(
@@ -110,13 +128,13 @@ private:
         plan_.terminals.push_back({name, s, start});
     }
     void linkInto(int segment, int unit) {
-        plan_.links.push_back(
-            {seg(segment).node, plan_.units[static_cast<std::size_t>(unit)].name, unit, true});
+        plan_.links.push_back({seg(segment).node, plan_.units[static_cast<std::size_t>(unit)].name,
+                               unit, true, segment});
         seg(segment).consumer = unit;
     }
     void linkOutOf(int unit, int segment) {
-        plan_.links.push_back(
-            {plan_.units[static_cast<std::size_t>(unit)].name, seg(segment).node, unit, false});
+        plan_.links.push_back({plan_.units[static_cast<std::size_t>(unit)].name, seg(segment).node,
+                               unit, false, segment});
         seg(segment).producer = unit;
     }
     SegmentPlan& seg(int index) { return plan_.segments[static_cast<std::size_t>(index)]; }

@@ -48,7 +48,7 @@ CaseResult runCase(const json& doc, const std::string& source, const RunOptions&
     SolvedCase& solved = remains->solved;
     CaseSheet& built = *solved.built;
     calculateCrossPinchLoads(built.sheet, model, plan);
-    CaseResult result = collectResults(built.sheet, model, plan);
+    CaseResult result = collectResults(built.nodes, model, plan);
     result.warnings = std::move(solved.warnings);
     explainUnits(result, built.sheet, model, plan);
     addCostTotals(result, model);
@@ -155,12 +155,13 @@ CaseResult showStored(const std::string& storedPath, const json& doc, const std:
                  + std::to_string(built.sheet.getNumberOfNodes()) + " nodes, the case "
                  + std::to_string(expected));
     }
-    if (const LinkPlan* refused = connectNodes(built.sheet, plan)) {
+    built.nodes = findPlanNodes(built.sheet, plan);
+    if (const LinkPlan* refused = connectNodes(built.sheet, plan, built.nodes)) {
         fail(storedPath, "",
              "does not hold the flowsheet of " + source + ": \"" + refused->from
                  + "\" cannot be connected to \"" + refused->to + "\"");
     }
-    CaseResult result = collectResults(built.sheet, model, plan);
+    CaseResult result = collectResults(built.nodes, model, plan);
     explainUnits(result, built.sheet, model, plan);
     addCostTotals(result, model);
     addTargetComparison(result, model);
