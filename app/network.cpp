@@ -69,7 +69,7 @@ public:
             plan_.units.push_back(
                 {x.name, UnitKind::Exchanger, static_cast<int>(e), x.where + ".name",
                  classOfCaseName(x.counterCurrent ? "counter-current" : "shell-and-tube")});
-            claim(x.name, x.where + ".name");
+            claim(x.name, plan_.units.back().where, static_cast<int>(e));
         }
     }
 
@@ -89,21 +89,27 @@ public:
 private:
     // ---- names -----------------------------------------------------------------------------
 
-    //! Registers a node name given in the case; two units of one name are refused.
-    void claim(const std::string& name, const std::string& where) {
-        auto [it, added] = names_.emplace(name, where);
+    //! The field that named a registered node: its unit's, none for a node the host made.
+    std::string fieldOf(int unit) const {
+        return unit >= 0 ? plan_.units[static_cast<std::size_t>(unit)].where : std::string();
+    }
+
+    //! Registers the name of unit `unit` (its index in the plan), given in the case at
+    //! `where`; two units of one name are refused.
+    void claim(const std::string& name, const std::string& where, int unit) {
+        auto [it, added] = names_.emplace(name, unit);
         if (!added) {
             fail(m_.source, where,
-                 "\"" + name + "\" is already the name of a unit (" + it->second + ")");
+                 "\"" + name + "\" is already the name of a unit (" + fieldOf(it->second) + ")");
         }
     }
     //! Registers a node name the host makes for stream `s`.
     void claimGenerated(const std::string& name, int s) {
-        auto [it, added] = names_.emplace(name, std::string());
+        auto [it, added] = names_.emplace(name, kGenerated);
         if (!added) {
-            const std::string& field = it->second.empty()
+            const std::string& field = it->second == kGenerated
                                            ? m_.streams[static_cast<std::size_t>(s)].where + ".name"
-                                           : it->second;
+                                           : fieldOf(it->second);
             fail(m_.source, field,
                  "\"" + name + "\" is also the name of a node the host makes for stream \""
                      + m_.streams[static_cast<std::size_t>(s)].name + "\"; choose another name");
@@ -358,7 +364,7 @@ private:
     }
 
     int addUnit(const std::string& name, UnitKind kind, const std::string& where) {
-        claim(name, where);
+        claim(name, where, static_cast<int>(plan_.units.size()));
         plan_.units.push_back(
             {name, kind, -1, where, classOfCaseName(kind == UnitKind::Splitter ? "split" : "mix")});
         return static_cast<int>(plan_.units.size()) - 1;
@@ -429,7 +435,10 @@ private:
 
     const CaseModel& m_;
     NetworkPlan plan_;
-    std::unordered_map<std::string, std::string> names_;  // node name → field that named it
+    // Node name → the unit of that name (index into plan_.units, whose `where` is the field
+    // that named it), or kGenerated for a node the host makes.
+    static constexpr int kGenerated = -1;
+    std::unordered_map<std::string, int> names_;
 };
 
 }  // namespace
