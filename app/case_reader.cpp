@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/case.h"
@@ -172,24 +171,32 @@ json readCaseFile(const std::string& path) {
     }
     // A device or pipe could deliver without end; a case is a plain file of bounded size.
     constexpr std::uintmax_t kMaxCaseBytes = std::uintmax_t{1} << 30;
+    std::uintmax_t expected = 0;  // the file's size, to read it into a string of that size
     if (std::filesystem::exists(path, ec)) {
         if (!std::filesystem::is_regular_file(path, ec)) {
             fail(path, "", "cannot read the case file: it is not a regular file");
         }
-        if (std::filesystem::file_size(path, ec) > kMaxCaseBytes) {
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (size > kMaxCaseBytes) {  // also when the size cannot be read (all bits set)
             fail(path, "", "cannot read the case file: it is larger than 1 GiB");
         }
+        expected = ec ? 0 : size;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         fail(path, "", std::string("cannot read the case file: ") + std::strerror(errno));
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    // Read in large pieces into the text, reserved to the file's size: no stream buffer copied
+    // into a string copied again.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(expected));
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         fail(path, "", "cannot read the case file");
     }
-    const std::string text = buffer.str();
     try {
         return json::parse(text);
     } catch (const json::out_of_range& e) {
