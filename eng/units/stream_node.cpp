@@ -81,11 +81,15 @@ CPValue* StreamNode::getVariable(const char* name) {
         return nullptr;
     }
     // Once deleted through the node these two stay gone for the node, even if the item gets
-    // a variable of that name again.
-    if (std::strcmp(name, henflow::var::kSplitFraction) == 0) {
+    // a variable of that name again. The engine's own names are known by their address; a
+    // host's by their text.
+    const bool fraction = name == henflow::var::kSplitFraction;
+    if (fraction
+        || (name != henflow::var::kTemperature
+            && std::strcmp(name, henflow::var::kSplitFraction) == 0)) {
         return pSplitFraction.get(pItem, henflow::var::kSplitFraction);
     }
-    if (std::strcmp(name, henflow::var::kTemperature) == 0) {
+    if (name == henflow::var::kTemperature || std::strcmp(name, henflow::var::kTemperature) == 0) {
         return pTemperature.get(pItem, henflow::var::kTemperature);
     }
     return CNode::getVariable(name);
