@@ -179,15 +179,21 @@ py::object shellsCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames
                                   nargs, kwnames);
     // round_up broadcasts like the numbers: a bool is 1 or 0, any other number counts by
     // whether it is zero, and NaN (None in an array) gives no value.
-    return broadcast<6, 2>("shells_in_series", kShellsArgs, a, [](const auto& x, auto& y) {
-        if (std::isnan(x[5])) {
-            y[0] = y[1] = std::numeric_limits<double>::quiet_NaN();
-            return;
-        }
-        const auto r = henflow::python::shellsInSeries(x[0], x[1], x[2], x[3], x[4], x[5] != 0.0);
-        y[0] = r.shells;
-        y[1] = r.ft;
-    });
+    return broadcastBlocks<6, 2>(
+        "shells_in_series", kShellsArgs, a,
+        [](const auto& x, auto& y) {
+            if (std::isnan(x[5])) {
+                y[0] = y[1] = std::numeric_limits<double>::quiet_NaN();
+                return;
+            }
+            const auto r =
+                henflow::python::shellsInSeries(x[0], x[1], x[2], x[3], x[4], x[5] != 0.0);
+            y[0] = r.shells;
+            y[1] = r.ft;
+        },
+        [](const auto& x, const auto& y, std::size_t n) {
+            henflow::python::shellsPoints(x[0], x[1], x[2], x[3], x[4], x[5], y[0], y[1], n);
+        });
 }
 
 py::object areaCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -177,8 +177,12 @@ void lmtdPoints(const double* dt1, const double* dt2, double* mean, std::size_t 
     }
 }
 
-ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
-                           bool roundUp) {
+namespace {
+
+//! The exported shell search with at least one shell, which decides every point off the vector
+//! block's main path.
+ShellsAndFt scalarShells(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                         bool roundUp) {
     // The shell rule is defined from the min_ft at which a shell may reach its whole limit
     // (about 0.5743) to 1, as the case reader checks.
     if (!finite(hotIn) || !finite(hotOut) || !finite(coldIn) || !finite(coldOut) || !finite(minFt)
@@ -193,6 +197,61 @@ ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double co
         return {kNaN, kNaN};
     }
     return {shells, factor};
+}
+
+//! The scalar search for a round-up flag as a number: NaN (None in an array) gives no value.
+ShellsAndFt scalarShells(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                         double roundUp) {
+    if (std::isnan(roundUp)) {
+        return {kNaN, kNaN};
+    }
+    return scalarShells(hotIn, hotOut, coldIn, coldOut, minFt, roundUp != 0.0);
+}
+
+}  // namespace
+
+ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                           bool roundUp) {
+    if (!kernels::blocksVectorised()) {
+        return scalarShells(hotIn, hotOut, coldIn, coldOut, minFt, roundUp);
+    }
+    const double flag = roundUp ? 1.0 : 0.0;
+    ShellsAndFt result{kNaN, kNaN};
+    shellsPoints(&hotIn, &hotOut, &coldIn, &coldOut, &minFt, &flag, &result.shells, &result.ft, 1);
+    return result;
+}
+
+void shellsPoints(const double* hotIn, const double* hotOut, const double* coldIn,
+                  const double* coldOut, const double* minFt, const double* roundUp, double* shells,
+                  double* ft, std::size_t n) {
+    if (!kernels::blocksVectorised() || n == 0) {
+        for (std::size_t m = 0; m < n; ++m) {
+            const ShellsAndFt r =
+                scalarShells(hotIn[m], hotOut[m], coldIn[m], coldOut[m], minFt[m], roundUp[m]);
+            shells[m] = r.shells;
+            ft[m] = r.ft;
+        }
+        return;
+    }
+    const std::size_t lanes = lanesFor(n);
+    std::array<std::array<double, kernels::kBlockLanes>, 6> room;
+    const auto x = padded<6>({hotIn, hotOut, coldIn, coldOut, minFt, roundUp}, n, lanes, room);
+    std::array<double, kernels::kBlockLanes> count;
+    std::array<double, kernels::kBlockLanes> factor;
+    std::array<std::int64_t, kernels::kBlockLanes> needsScalar;
+    kernels::shellsBlock({x[0], x[1], x[2], x[3], x[4], x[5]}, lanes, app::smallestMinFt(),
+                         count.data(), factor.data(), needsScalar.data());
+    for (std::size_t m = 0; m < n; ++m) {
+        if (needsScalar[m] == 0) {
+            shells[m] = count[m];
+            ft[m] = factor[m];
+        } else {
+            const ShellsAndFt r =
+                scalarShells(hotIn[m], hotOut[m], coldIn[m], coldOut[m], minFt[m], roundUp[m]);
+            shells[m] = r.shells;
+            ft[m] = r.ft;
+        }
+    }
 }
 
 double area(double duty, double u, double lmtd, double ft) {
