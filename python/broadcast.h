@@ -11,10 +11,16 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -108,6 +114,124 @@ inline unsigned arrayThreads(std::size_t total) {
     const std::size_t byPoints = total / (kThreadedPoints / 2);
     return static_cast<unsigned>(std::min<std::size_t>(limit, byPoints));
 }
+
+namespace detail {
+
+//! The threads that large arrays are split over, started when first needed and then kept,
+//! parked on a condition variable between calls: starting and joining seven threads for every
+//! call costs about as much as the whole of a memory-bound call on a million points split
+//! eight ways.  One call uses the pool at a time; a call that finds it busy (arrays from several
+//! Python threads at once, each already on a core of its own) runs on its calling thread.
+//! A forked child gets a new, empty pool (the parent's threads do not exist there).  The pool
+//! is never destroyed: its threads stay parked until the process ends.
+class ArrayPool {
+public:
+    //! The process's pool.
+    static ArrayPool& instance() {
+        static const bool registered = [] {
+            pthread_atfork(nullptr, nullptr, [] { current() = new ArrayPool; });
+            return true;
+        }();
+        static_cast<void>(registered);
+        return *current();
+    }
+
+    //! Runs part(t) for t in [0, parts): the last part on the calling thread, the others on the
+    //! pool's threads, and returns when all are done.  False, with nothing run, when the pool
+    //! is busy with another call.  An exception from a part is rethrown here, once all parts
+    //! are done.
+    bool run(unsigned parts, const std::function<void(unsigned)>& part) {
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            return false;
+        }
+        // Threads that cannot be started leave their parts to the calling thread.
+        while (workers_ + 1 < parts) {
+            try {
+                std::thread(&ArrayPool::serve, this, workers_, generation_).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+            ++workers_;
+        }
+        const unsigned pooled = std::min(workers_, parts - 1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            part_ = &part;
+            active_ = pooled;
+            pending_ = pooled;
+            failure_ = nullptr;
+            ++generation_;
+        }
+        wake_.notify_all();
+        std::exception_ptr failure;
+        for (unsigned t = pooled; t < parts; ++t) {
+            try {
+                part(t);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+        part_ = nullptr;
+        if (failure == nullptr) {
+            failure = failure_;
+        }
+        lock.unlock();
+        if (failure != nullptr) {
+            std::rethrow_exception(failure);
+        }
+        return true;
+    }
+
+private:
+    static ArrayPool*& current() {
+        static ArrayPool* pool = new ArrayPool;
+        return pool;
+    }
+
+    //! Worker `index`: waits for each call after the one numbered `seen` (the last before it was
+    //! started), takes part `index` if the call has that many.
+    void serve(unsigned index, unsigned long seen) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return generation_ != seen; });
+            seen = generation_;
+            if (index >= active_) {
+                continue;
+            }
+            const std::function<void(unsigned)>* part = part_;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                (*part)(index);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            if (failure != nullptr) {
+                failure_ = failure;
+            }
+            if (--pending_ == 0) {
+                done_.notify_one();
+            }
+        }
+    }
+
+    std::mutex busy_;   //!< held by the call using the pool
+    std::mutex mutex_;  //!< guards the members below
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(unsigned)>* part_ = nullptr;
+    unsigned workers_ = 0;          //!< threads started (only the call holding busy_ changes it)
+    unsigned active_ = 0;           //!< workers with a part in the current call
+    unsigned pending_ = 0;          //!< of those, the ones not done yet
+    unsigned long generation_ = 0;  //!< number of the current call (written under busy_ too)
+    std::exception_ptr failure_;
+};
+
+}  // namespace detail
 
 //! Evaluates f elementwise.  `names` are the argument names for error messages, `args` the
 //! Python arguments.  f is called as f(const std::array<double, N>& x, std::array<double, M>& y)
@@ -271,25 +395,16 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
 
     if (total > 0) {
         py::gil_scoped_release unlocked;
+        // Contiguous ranges of the output, the last one (with the remainder) on this thread.
         const unsigned threads = arrayThreads(total);
-        std::vector<std::thread> workers;
-        std::size_t begin = 0;
-        for (unsigned t = 0; t < threads; ++t) {
+        auto part = [&](unsigned t) {
+            const std::size_t begin = total / threads * t;
             const std::size_t end =
                 total / threads * (t + 1) + (t + 1 == threads ? total % threads : 0);
-            if (t + 1 == threads) {
-                range(begin, end);  // the calling thread takes the last range
-                break;
-            }
-            try {
-                workers.emplace_back(range, begin, end);
-            } catch (const std::system_error&) {
-                range(begin, end);  // no thread to be had: this one does the work
-            }
-            begin = end;
-        }
-        for (std::thread& w : workers) {
-            w.join();
+            range(begin, end);
+        };
+        if (threads == 1 || !detail::ArrayPool::instance().run(threads, part)) {
+            range(0, total);
         }
     }
 

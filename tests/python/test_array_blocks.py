@@ -271,3 +271,32 @@ def test_array_threads_sets_and_reports_the_limit():
     with pytest.raises(TypeError):
         henflow.array_threads(1, 2)
     assert henflow.array_threads() == default
+
+
+def test_arrays_from_several_python_threads_and_after_a_fork():
+    """The module keeps its array threads between calls: calls from several Python threads at
+    once (one of them gets the threads, the others run on their own) and calls in a forked
+    child (which has none of the parent's threads) give the results of one thread."""
+    import concurrent.futures
+    import multiprocessing
+
+    function, (flat, _, _) = threaded_inputs("ft")
+    before = henflow.array_threads()
+    try:
+        henflow.array_threads(1)
+        single = function(*flat)
+        henflow.array_threads(8)
+        with concurrent.futures.ThreadPoolExecutor(6) as pool:
+            results = list(pool.map(lambda _: function(*flat), range(24)))
+        assert all(np.array_equal(r, single, equal_nan=True) for r in results)
+        context = multiprocessing.get_context("fork")
+        with context.Pool(2) as children:
+            forked = children.map(_ft_in_child, [flat, flat])
+        assert all(np.array_equal(r, single, equal_nan=True) for r in forked)
+    finally:
+        henflow.array_threads(before)
+
+
+def _ft_in_child(columns):
+    henflow.array_threads(8)
+    return henflow.ft(*columns)
