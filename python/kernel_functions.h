@@ -25,6 +25,8 @@ double ft(double hotIn, double hotOut, double coldIn, double coldOut, double she
 //! off it (each edge the scalar ft decides) given by the scalar ft itself, and so are the points
 //! where the vector power's few ulp could show by more than 1e-12 (|1 − X| below 1e-3, Ft below
 //! 0.5).  Results agree with the scalar ft to 1e-12 relative, exactly where the scalar ft decides.
+//! The output (ft here, and likewise for lmtdPoints and shellsPoints) must not overlap the
+//! inputs: a full block writes into it before the flagged points are taken from the inputs.
 void ftPoints(const double* hotIn, const double* hotOut, const double* coldIn,
               const double* coldOut, const double* shells, double* ft, std::size_t n);
 
