@@ -91,6 +91,9 @@ std::vector<py::ssize_t> broadcastShape(const std::array<py::array_t<double>, N>
 constexpr std::size_t kBlockPoints = 256;
 //! Arrays of at least this many points are split over threads.
 constexpr std::size_t kThreadedPoints = std::size_t{1} << 16;
+//! Points a thread takes at a time from an array split over threads: a whole number of blocks,
+//! 64 chunks to an array of 10^6 points.
+constexpr std::size_t kChunkPoints = std::size_t{1} << 14;
 //! Most threads one array is split over.
 constexpr unsigned kMostArrayThreads = 8;
 
@@ -238,8 +241,8 @@ private:
 //! for scalars; arrays go through block(x, y, n), which computes n ≤ kBlockPoints points from
 //! the contiguous inputs x[i][0..n) into y[j][0..n), and must give every point the result f
 //! gives it to the tolerance the caller documents, whatever the point's place in the block.
-//! Arrays of kThreadedPoints or more are split into contiguous ranges over threads; each point's
-//! result is the same as on one thread.
+//! Arrays of kThreadedPoints or more are split into chunks of kChunkPoints over threads; each
+//! point's result is the same as on one thread.
 template <std::size_t N, std::size_t M, typename F, typename B>
 pybind11::object broadcastBlocks(const char* function, const std::array<const char*, N>& names,
                                  const std::array<pybind11::handle, N>& args, F&& f, B&& block) {
@@ -395,13 +398,20 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
 
     if (total > 0) {
         py::gil_scoped_release unlocked;
-        // Contiguous ranges of the output, the last one (with the remainder) on this thread.
+        // The output in contiguous chunks that the threads take in turn, the calling thread
+        // among them, so that a thread that gets less of a core (a loaded machine) takes fewer
+        // chunks instead of holding up the others.  A point's result does not depend on its
+        // chunk: each is computed on its own.
         const unsigned threads = arrayThreads(total);
-        auto part = [&](unsigned t) {
-            const std::size_t begin = total / threads * t;
-            const std::size_t end =
-                total / threads * (t + 1) + (t + 1 == threads ? total % threads : 0);
-            range(begin, end);
+        std::atomic<std::size_t> next{0};
+        auto part = [&](unsigned) {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(kChunkPoints, std::memory_order_relaxed);
+                if (begin >= total) {
+                    return;
+                }
+                range(begin, std::min(total, begin + kChunkPoints));
+            }
         };
         if (threads == 1 || !detail::ArrayPool::instance().run(threads, part)) {
             range(0, total);
