@@ -329,11 +329,11 @@ void shellsBlock(const ShellsBlockInput& in, std::size_t lanes, double leastMinF
     }
     // A lane that does not round up gets the same result in either variant; the rounding one
     // only adds the power, for blocks that need it.
-    bool rounding = false;
+    std::int64_t rounding = 0;
     for (std::size_t i = 0; i < lanes; ++i) {
-        rounding = rounding || in.roundUp[i] != 0.0;
+        rounding |= in.roundUp[i] != 0.0 ? 1 : 0;  // no early exit: the scan vectorises
     }
-    if (rounding) {
+    if (rounding != 0) {
         shellsLanesRounded(in, lanes, leastMinFt, shells, ft, needsScalar);
     } else {
         shellsLanesUnrounded(in, lanes, leastMinFt, shells, ft, needsScalar);

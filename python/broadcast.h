@@ -339,6 +339,8 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
             xs[i] = gathered[i].data();
         }
         std::array<double*, M> ys{};
+        // Where each gathered block that holds one repeated value took it from.
+        std::array<const char*, N> filledFrom{};
         // At the end of a row, on to the next: the outer axes advance like an odometer.
         auto nextRow = [&]() {
             if (static_cast<std::size_t>(k) < inner) {
@@ -369,6 +371,16 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
                     const py::ssize_t step = stride[i][ndim - 1];
                     if (step == static_cast<py::ssize_t>(sizeof(double))) {
                         xs[i] = reinterpret_cast<const double*>(row[i] + k * step);
+                    } else if (step == 0) {
+                        // One value along the row (a number broadcast to the array): the
+                        // block is filled with it once, and again only when the row moves
+                        // to another value.
+                        xs[i] = gathered[i].data();
+                        if (filledFrom[i] != row[i]) {
+                            std::fill(gathered[i].begin(), gathered[i].end(),
+                                      *reinterpret_cast<const double*>(row[i]));
+                            filledFrom[i] = row[i];
+                        }
                     } else {
                         xs[i] = gathered[i].data();
                         for (std::size_t m = 0; m < n; ++m) {

@@ -251,8 +251,10 @@ void shellsPoints(const double* hotIn, const double* hotOut, const double* coldI
                          factor, needsScalar.data());
     for (std::size_t m = 0; m < n; ++m) {
         if (needsScalar[m] == 0) {
-            shells[m] = count[m];
-            ft[m] = factor[m];
+            if (count != shells) {
+                shells[m] = count[m];
+                ft[m] = factor[m];
+            }
         } else {
             const ShellsAndFt r =
                 scalarShells(hotIn[m], hotOut[m], coldIn[m], coldOut[m], minFt[m], roundUp[m]);

@@ -300,3 +300,21 @@ def test_arrays_from_several_python_threads_and_after_a_fork():
 def _ft_in_child(columns):
     henflow.array_threads(8)
     return henflow.ft(*columns)
+
+
+def test_rows_of_a_block_or_more_broadcast_from_a_column_and_a_number():
+    """Rows of 256 points or more are handed to the blocks a row at a time: a column broadcast
+    along the rows, and a number broadcast everywhere, fill a block with one value and must
+    change it when the row does."""
+    hot_in = np.array([[150.0], [160.0], [155.0]])
+    hot_out = np.linspace(80.0, 100.0, 300)
+    cold_out = np.linspace(100.0, 112.0, 300)
+    min_ft = np.array([[0.75], [0.8], [0.9]])
+    n, f = henflow.shells_in_series(hot_in, hot_out, 40.0, cold_out, min_ft, True)
+    factor = henflow.ft(hot_in, hot_out, 40.0, cold_out, 2.0)
+    assert n.shape == f.shape == factor.shape == (3, 300)
+    for i, j in np.ndindex(3, 300):
+        args = (float(hot_in[i, 0]), float(hot_out[j]), 40.0, float(cold_out[j]))
+        assert (n[i, j], f[i, j]) == henflow.shells_in_series(*args, float(min_ft[i, 0]), True)
+        expected = henflow.ft(*args, 2.0)
+        assert factor[i, j] == expected or (math.isnan(expected) and math.isnan(factor[i, j]))
