@@ -92,7 +92,7 @@ constexpr std::size_t kBlockPoints = 256;
 //! Arrays of at least this many points are split over threads.
 constexpr std::size_t kThreadedPoints = std::size_t{1} << 16;
 //! Points a thread takes at a time from an array split over threads: a whole number of blocks,
-//! 64 chunks to an array of 10^6 points.
+//! about eight chunks to each of eight threads' shares of 10^6 points.
 constexpr std::size_t kChunkPoints = std::size_t{1} << 14;
 //! Most threads one array is split over.
 constexpr unsigned kMostArrayThreads = 8;
@@ -410,19 +410,29 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
 
     if (total > 0) {
         py::gil_scoped_release unlocked;
-        // The output in contiguous chunks that the threads take in turn, the calling thread
-        // among them, so that a thread that gets less of a core (a loaded machine) takes fewer
-        // chunks instead of holding up the others.  A point's result does not depend on its
-        // chunk: each is computed on its own.
+        // Each thread has a contiguous share of the output, which it works through in chunks
+        // from its start; a thread done with its share takes the remaining chunks of the
+        // others', so that a thread that gets less of a core (a loaded machine) holds up no
+        // other.  The shares keep the threads apart in memory: each first touches (and so
+        // has the system zero) pages of its own, where threads taking chunks in one common
+        // order would all wait on the same fresh page.  A point's result does not depend on
+        // its chunk: each is computed on its own.
         const unsigned threads = arrayThreads(total);
-        std::atomic<std::size_t> next{0};
-        auto part = [&](unsigned) {
-            for (;;) {
-                const std::size_t begin = next.fetch_add(kChunkPoints, std::memory_order_relaxed);
-                if (begin >= total) {
-                    return;
+        std::vector<std::atomic<std::size_t>> taken(threads);
+        auto share = [&](unsigned t) { return total / threads * t; };
+        auto part = [&](unsigned self) {
+            for (unsigned k = 0; k < threads; ++k) {
+                const unsigned t = (self + k) % threads;
+                const std::size_t begin = share(t);
+                const std::size_t end = t + 1 == threads ? total : share(t + 1);
+                for (;;) {
+                    const std::size_t at =
+                        begin + taken[t].fetch_add(kChunkPoints, std::memory_order_relaxed);
+                    if (at >= end) {
+                        break;
+                    }
+                    range(at, std::min(end, at + kChunkPoints));
                 }
-                range(begin, std::min(total, begin + kChunkPoints));
             }
         };
         if (threads == 1 || !detail::ArrayPool::instance().run(threads, part)) {
