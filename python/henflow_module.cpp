@@ -218,10 +218,11 @@ constexpr const char* kArrayThreadsDoc = R"(array_threads($module, /, threads=..
 
 The most threads one array call of the kernel functions is split over.
 
-Arrays of 65536 points or more are cut into chunks of 16384 points that the
-threads take in turn (at most one thread per 32768 points); the threads are
-started once and kept.  Every point's result is the same as on one thread.
-The default is min(cores, 8).
+Arrays of 65536 points or more are cut into one contiguous share per thread
+(at least 32768 points each), worked through in chunks of 16384 points; a
+thread done with its share takes the others' remaining chunks.  The threads
+are started once and kept.  Every point's result is the same as on one
+thread.  The default is min(cores, 8).
 threads: a positive int to set the limit, None for the default; leave it out
          to only read it.
 Returns the limit in force before the call.
