@@ -121,12 +121,11 @@ inline unsigned arrayThreads(std::size_t total) {
 namespace detail {
 
 //! The threads that large arrays are split over, started when first needed and then kept,
-//! parked on a condition variable between calls: starting and joining seven threads for every
-//! call costs about as much as the whole of a memory-bound call on a million points split
-//! eight ways.  One call uses the pool at a time; a call that finds it busy (arrays from several
-//! Python threads at once, each already on a core of its own) runs on its calling thread.
-//! A forked child gets a new, empty pool (the parent's threads do not exist there).  The pool
-//! is never destroyed: its threads stay parked until the process ends.
+//! parked on a condition variable between calls, instead of seven threads started and joined
+//! for every call.  One call uses the pool at a time; a call that finds it busy (arrays from
+//! several Python threads at once, each already on a core of its own) runs on its calling
+//! thread.  A forked child gets a new, empty pool (the parent's threads do not exist there).
+//! The pool is never destroyed: its threads stay parked until the process ends.
 class ArrayPool {
 public:
     //! The process's pool.
