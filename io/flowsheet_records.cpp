@@ -168,7 +168,11 @@ unsigned char CNode::Store(ITarvoBinaryFile* file) {
     return 1;
 }
 
-unsigned char CNode::Recall(ITarvoBinaryFile* file) {
+unsigned char CNode::Recall(ITarvoBinaryFile* file) { return readRecord(file, false); }
+
+unsigned char CNode::recallMade(ITarvoBinaryFile* file) { return readRecord(file, true); }
+
+unsigned char CNode::readRecord(ITarvoBinaryFile* file, bool made) {
     using namespace henflow;
     clearFault();
     if (file == nullptr || pItem == nullptr) {
@@ -180,7 +184,7 @@ unsigned char CNode::Recall(ITarvoBinaryFile* file) {
     }
     const int version = file->GetBlockVersion(block);
     if (version >= 2) {
-        if (!readItem(file, pItem)) {
+        if (!readItem(file, pItem, made)) {
             return 0;
         }
     } else {
@@ -327,7 +331,7 @@ unsigned char FlowSheet::Recall(ITarvoBinaryFile* file) {
         added.push_back(node);
         // The node base's record for every class; its variables overwrite the constructor's in
         // place, the stored fingerprint included.
-        if (node->CNode::Recall(file) == 0) {
+        if (node->recallMade(file) == 0) {
             ok = false;
             break;
         }

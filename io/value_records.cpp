@@ -403,7 +403,7 @@ bool writeItem(ITarvoBinaryFile* file, CPItem* item) {
     return true;
 }
 
-bool readItem(ITarvoBinaryFile* file, CPItem* item) {
+bool readItem(ITarvoBinaryFile* file, CPItem* item, bool namesAreKeys) {
     short count = 0;
     if (file->ReadShort(&count) == 0) {
         return fileFault();
@@ -420,8 +420,19 @@ bool readItem(ITarvoBinaryFile* file, CPItem* item) {
         if (!readText(file, name)) {
             return false;
         }
-        // Read into the value the item holds, so that every handle to it stays valid.
-        CPValue* value = item->GetVariable(name.c_str());
+        // Read into the value the item holds, so that every handle to it stays valid. Keys are
+        // unique in an item, so a value at this position with this name is the one the item's
+        // look-up would give, when no value was renamed.
+        CPValue* value = nullptr;
+        if (namesAreKeys && i < item->ValCount()) {
+            CPValue* candidate = item->GetValByIndex(i);
+            if (std::strcmp(candidate->_get_szName(), name.c_str()) == 0) {
+                value = candidate;
+            }
+        }
+        if (value == nullptr) {
+            value = item->GetVariable(name.c_str());
+        }
         if (value == nullptr) {
             value = new CPValue;
             item->AddVariable(name.c_str(), value);

@@ -78,7 +78,11 @@ bool writeValue(ITarvoBinaryFile* file, CPValue* value, int depth);
 bool readValue(ITarvoBinaryFile* file, CPValue* value, int depth);
 bool readOldValue(ITarvoBinaryFile* file, CPValue* value, int depth);
 bool writeItem(ITarvoBinaryFile* file, CPItem* item);
-bool readItem(ITarvoBinaryFile* file, CPItem* item);
+//! `namesAreKeys`: every value of the item carries the name it is held under (an item that
+//! only its node's constructor and its flowsheet filled, where no value was renamed). A record
+//! names the variables in the item's order, so that each entry is then first tried against the
+//! value at its own position, by name, before the item is asked.
+bool readItem(ITarvoBinaryFile* file, CPItem* item, bool namesAreKeys = false);
 
 }  // namespace henflow
 

@@ -20,10 +20,13 @@
 // design path). docs/exchanger.md names the rows and cases.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "eng/exchanger/exchanger_state.h"
 #include "eng/exchanger/shell_arrangement.h"
+#include "eng/flowsheet/held_value.h"
 #include "eng/flowsheet/node.h"
 #include "eng/flowsheet/vocabulary.h"
 #include "eng/units/stream_node.h"
@@ -126,8 +129,7 @@ public:
     hresult addVariable(const char* name, const char* text, char status, short notify) override;
     hresult addVariable(const char* name, std::int32_t value, char status, short notify) override;
     hresult addVariable(const char* name, double value, char status, short notify) override;
-    //! As the node base, and also drops the held handle of a deleted variable, so that no
-    //! handle is left pointing at a freed value.
+    //! As the node base, and also lets go of the handle of a deleted variable.
     hresult deleteVariable(const char* name) override;
     ICNode* clone(IFlowSheet* sheet) override;
     hresult QueryInterface(const char* name, void** out) override;
@@ -295,16 +297,12 @@ protected:
     // --- Rating -----------------------------------------------------------------------------
     int PerformAreaIteration();
 
-    // --- Handles of the results that getVariable answers without asking the item (the item
-    // owns the values; a deleted variable's handle is dropped) -----------------------------
-    CPValue* dutyValue_ = nullptr;
-    CPValue* areaValue_ = nullptr;
-    CPValue* overallHTCValue_ = nullptr;
-    CPValue* lmtdValue_ = nullptr;
-    CPValue* highEndDelTValue_ = nullptr;
-    CPValue* lowEndDelTValue_ = nullptr;
-    CPValue* ftFactorValue_ = nullptr;
-    CPValue* specStatusValue_ = nullptr;
+    // --- Handles of the exchanger's own variables, through which getVariable answers the
+    // engine's own names without looking them up (the item owns the values; each handle is
+    // checked against the item before it is used) ------------------------------------------
+    //! One handle for each name of the exchanger's table (heldFor).
+    static constexpr std::size_t kHeldCount = 27;
+    std::array<henflow::HeldValue, kHeldCount> held_{};
 
     // --- Caches of the input flags ---------------------------------------------------------
     bool overallUSpec_ = false;     //!< "OverallUSpec": the overall coefficient is an input
@@ -319,8 +317,12 @@ protected:
     CPString uCalculationMethod_;  //!< "StreamBased" or "FlowCorrecBased"
 
 private:
-    //! The handle member that caches the named variable, null for other names.
-    CPValue** handleFor(const char* name);
+    //! The handle for `name` when it is one of the engine's own names of the exchanger's table
+    //! (known by its address), null for every other name.
+    henflow::HeldValue* heldFor(const char* name);
+    //! newVariable (with a default, when given), the value held by its handle from the start.
+    template <class... Default>
+    CPValue* newHeld(const char* name, Default... given);
     //! Shared body of connectInlet / connectOutlet.
     int connectEnd(CNode* node, bool inlet);
     //! Shared body of getInlet / getOutlet.

@@ -1,6 +1,7 @@
 // The heat exchanger node: its variable table, connections, variable access, input
 // flags, kind and utility queries, and the read and push of the four end stream nodes.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -60,60 +61,61 @@ bool balanceSide(ICNode* inlet, ICNode* outlet) {
 // --- Construction ---------------------------------------------------------------------------
 
 HeatExch::HeatExch(const char* name, const char* className) : CNode(name, className) {
-    // Results and working variables, created empty; the handles refer to the item's values.
-    dutyValue_ = addVariable(var::kDuty);
-    addVariable(var::kSimDuty);
-    areaValue_ = addVariable(var::kHTArea);
-    overallHTCValue_ = addVariable(var::kOverallHTC);
-    addVariable(var::kSimOverallU);
-    addVariable(var::kSimNShells);
-    addVariable(var::kSimNShellsParallel);
-    lmtdValue_ = addVariable(var::kLMTD);
-    ftFactorValue_ = addVariable(var::kFtFactor);
-    specStatusValue_ = addVariable(var::kSpecStatus);
-    addVariable(var::kDTMin);
-    highEndDelTValue_ = addVariable(var::kHighEndDelT);
-    lowEndDelTValue_ = addVariable(var::kLowEndDelT);
-    addVariable(var::kCapitalCost);
-    addVariable(var::kAnnualizedCapitalCost);
-    addVariable(var::kULogMeanTD);
-    addVariable(var::kShellSideHTC);
-    addVariable(var::kTubeSideHTC);
-    addVariable(var::kOverallCleanHTC);
-    if (CPValue* fouling = addVariable(var::kHXFoulingFactor)) {
+    // Results and working variables, created empty. Each is held from the start, where the
+    // handle finds it at once (the last of the item's values).
+    newHeld(var::kDuty);
+    newHeld(var::kSimDuty);
+    newHeld(var::kHTArea);
+    newHeld(var::kOverallHTC);
+    newHeld(var::kSimOverallU);
+    newHeld(var::kSimNShells);
+    newHeld(var::kSimNShellsParallel);
+    newHeld(var::kLMTD);
+    newHeld(var::kFtFactor);
+    CPValue* specStatus = newHeld(var::kSpecStatus);
+    newHeld(var::kDTMin);
+    newHeld(var::kHighEndDelT);
+    newHeld(var::kLowEndDelT);
+    newHeld(var::kCapitalCost);
+    newHeld(var::kAnnualizedCapitalCost);
+    newHeld(var::kULogMeanTD);
+    newHeld(var::kShellSideHTC);
+    newHeld(var::kTubeSideHTC);
+    newHeld(var::kOverallCleanHTC);
+    if (CPValue* fouling = newHeld(var::kHXFoulingFactor)) {
         fouling->Set(0.0);
         fouling->_set_nDefStatus(henflow::kStatusSpecified);
     }
 
-    // Inputs and flags with their defaults, through the node base's setter (the exchanger's own
-    // double setter would start recalculations for some of them).
-    CNode::addVariable(var::kOverallUSpec, 0.0, 1, 0);
-    CNode::addVariable(var::kSimOverallUSpec, 0.0, 1, 0);
-    CNode::addVariable(var::kCondRebSpec, 0.0, 1, 0);
-    CNode::addVariable(var::kShellSideIsHot, std::int32_t{1}, 1, 0);
-    CNode::addVariable(var::kObservedHTC, 0.0, 0, 0);
-    CNode::addVariable(var::kShellDiameter, 0.0, 1, 0);
-    CNode::addVariable(var::kNumberOfTubes, 0.0, 1, 0);
-    CNode::addVariable(var::kTubePasses, 2.0, 1, 0);
-    CNode::addVariable(var::kHTMaxAreaShell, 500.0, 1, 0);
-    CNode::addVariable(var::kMaxSpareArea, 0.0, 0, 0);
-    CNode::addVariable(var::kMaxNewArea, 10000.0, 0, 0);
-    CNode::addVariable(var::kExArea, 0.0, 0, 0);
-    CNode::addVariable(var::kUnusedArea, 0.0, 0, 0);
-    CNode::addVariable(var::kUnsedSpareArea, 0.0, 0, 0);
-    CNode::addVariable(var::kAddArea, 0.0, 0, 0);
-    CNode::addVariable(var::kAreaMinimum, std::int32_t{0}, 1, 0);
-    CNode::addVariable(var::kHeatExchangerConfiguration, 0.0, 1, 0);
-    CNode::addVariable(var::kMaxDuty, 0.0, 0, 0);
-    CNode::addVariable(var::kShellsInSeriesSpecified, std::int32_t{0}, 1, 0);
-    CNode::addVariable(var::kShellsInParallelSpecified, std::int32_t{0}, 1, 0);
-    addVariable(var::kTotalNShells);
-    addVariable(var::kNShellsInSeries);
-    addVariable(var::kNShellsInParallel);
-    if (specStatusValue_ != nullptr) {
-        specStatusValue_->Set(henflow::code(henflow::ExchangerStatus::kUnderSpecified), 0);
+    // Inputs and flags with their defaults, written as the node base's setter writes them (the
+    // exchanger's own double setter would start recalculations for some of them).
+    newHeld(var::kOverallUSpec, 0.0, 1);
+    newHeld(var::kSimOverallUSpec, 0.0, 1);
+    newHeld(var::kCondRebSpec, 0.0, 1);
+    newHeld(var::kShellSideIsHot, std::int32_t{1}, 1);
+    newHeld(var::kObservedHTC, 0.0, 0);
+    newHeld(var::kShellDiameter, 0.0, 1);
+    newHeld(var::kNumberOfTubes, 0.0, 1);
+    newHeld(var::kTubePasses, 2.0, 1);
+    newHeld(var::kHTMaxAreaShell, 500.0, 1);
+    newHeld(var::kMaxSpareArea, 0.0, 0);
+    newHeld(var::kMaxNewArea, 10000.0, 0);
+    newHeld(var::kExArea, 0.0, 0);
+    newHeld(var::kUnusedArea, 0.0, 0);
+    newHeld(var::kUnsedSpareArea, 0.0, 0);
+    newHeld(var::kAddArea, 0.0, 0);
+    newHeld(var::kAreaMinimum, std::int32_t{0}, 1);
+    newHeld(var::kHeatExchangerConfiguration, 0.0, 1);
+    newHeld(var::kMaxDuty, 0.0, 0);
+    newHeld(var::kShellsInSeriesSpecified, std::int32_t{0}, 1);
+    newHeld(var::kShellsInParallelSpecified, std::int32_t{0}, 1);
+    newHeld(var::kTotalNShells);
+    newHeld(var::kNShellsInSeries);
+    newHeld(var::kNShellsInParallel);
+    if (specStatus != nullptr) {
+        specStatus->Set(henflow::code(henflow::ExchangerStatus::kUnderSpecified), 0);
     }
-    CNode::addVariable(var::kHXType, kShellAndTubeType, 1, 0);
+    newHeld(var::kHXType, kShellAndTubeType, 1);
 
     uCalculationMethod_ = umethod::kStreamBased;
 }
@@ -166,53 +168,155 @@ ICNode* HeatExch::clone(IFlowSheet* sheet) {
 
 // --- Variables ------------------------------------------------------------------------------
 
-CPValue** HeatExch::handleFor(const char* name) {
-    struct Held {
-        const char* name;
-        CPValue* HeatExch::*member;
-    };
-    static const Held kHeld[] = {
-        {var::kDuty, &HeatExch::dutyValue_},
-        {var::kHTArea, &HeatExch::areaValue_},
-        {var::kLMTD, &HeatExch::lmtdValue_},
-        {var::kFtFactor, &HeatExch::ftFactorValue_},
-        {var::kHighEndDelT, &HeatExch::highEndDelTValue_},
-        {var::kLowEndDelT, &HeatExch::lowEndDelTValue_},
-        {var::kSpecStatus, &HeatExch::specStatusValue_},
-        {var::kOverallHTC, &HeatExch::overallHTCValue_},
-    };
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (const Held& held : kHeld) {
-        // The first letter rules out most names without a call.
-        if (name[0] == held.name[0] && std::strcmp(name, held.name) == 0) {
-            return &(this->*held.member);
+namespace {
+
+//! The exchanger's own variables that its calculations read and write most, each of which the
+//! exchanger reaches through a handle instead of a look-up by name: a sized and costed
+//! exchanger names these some two or more times each per calculation (some two hundred look-ups
+//! in all). A name read mostly while its variable is absent ("LMTDCalculationError") gains
+//! nothing from a handle and is left out, as are the rarely read ones: each handle is 16 bytes
+//! of every exchanger.
+constexpr const char* kHeldNames[] = {
+    var::kHTArea,
+    var::kDuty,
+    var::kTotalNShells,
+    var::kULogMeanTD,
+    var::kOverallHTC,
+    var::kAddArea,
+    var::kCostModelName,
+    var::kAdShell,
+    var::kUnusedArea,
+    var::kUnsedSpareArea,
+    var::kNShellsInSeries,
+    var::kNShellsInParallel,
+    var::kLMTD,
+    var::kFtFactor,
+    var::kDTMin,
+    var::kMaxSpareArea,
+    var::kExArea,
+    var::kCapitalCost,
+    var::kSpecStatus,
+    var::kLowEndDelT,
+    var::kHighEndDelT,
+    var::kHotTempArray,
+    var::kColdTempArray,
+    var::kEnthalpyArray,
+    var::kAnnualizedCapitalCost,
+    var::kHeatExchangerConfiguration,
+    var::kShellsInSeriesSpecified,
+};
+
+constexpr int kHeldNameCount = static_cast<int>(sizeof(kHeldNames) / sizeof(kHeldNames[0]));
+
+//! The position in kHeldNames of a name given by its address, through a table of the addresses
+//! (open addressing, at most half full): one hash of a pointer and a probe or two, with no byte
+//! of the name read. A name that is the same text at another address is not found: it is then
+//! looked up in the item, with the same answer.
+class HeldNameTable {
+public:
+    HeldNameTable() {
+        for (int i = 0; i < kHeldNameCount; ++i) {
+            std::size_t slot = home(kHeldNames[i]);
+            while (slots_[slot].name != nullptr) {
+                slot = (slot + 1) & (kSlots - 1);
+            }
+            slots_[slot] = {kHeldNames[i], i};
         }
     }
-    return nullptr;
+
+    int find(const char* name) const {
+        for (std::size_t slot = home(name);; slot = (slot + 1) & (kSlots - 1)) {
+            if (slots_[slot].name == name) {
+                return slots_[slot].index;
+            }
+            if (slots_[slot].name == nullptr) {
+                return -1;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 128;
+    static_assert(kSlots >= 2 * sizeof(kHeldNames) / sizeof(kHeldNames[0]));
+
+    static std::size_t home(const char* name) {
+        const auto bits = reinterpret_cast<std::uintptr_t>(name);
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 57) & (kSlots - 1);
+    }
+
+    struct Slot {
+        const char* name = nullptr;
+        int index = -1;
+    };
+    Slot slots_[kSlots];
+};
+
+// Built when the library is loaded. Until then its slots are empty (static storage is zeroed
+// first), so that an exchanger made by another file's static initialiser finds no handle and
+// looks its names up: slower, never wrong.
+const HeldNameTable kHeldTable;
+
+}  // namespace
+
+namespace {
+
+//! The results a host reads and writes most, by their text: a host's names lie at its own
+//! addresses. Positions in kHeldNames.
+constexpr int kHostResults[] = {0, 1, 4, 12, 13, 18, 19, 20};
+static_assert(kHeldNames[0] == var::kHTArea && kHeldNames[1] == var::kDuty
+              && kHeldNames[4] == var::kOverallHTC && kHeldNames[12] == var::kLMTD
+              && kHeldNames[13] == var::kFtFactor && kHeldNames[18] == var::kSpecStatus
+              && kHeldNames[19] == var::kLowEndDelT && kHeldNames[20] == var::kHighEndDelT);
+
+//! The position in kHeldNames of a host's name of one of the results, -1 for any other name.
+int hostResultOf(const char* name) {
+    for (const int index : kHostResults) {
+        const char* held = kHeldNames[index];
+        // The first letter rules out most names without a call.
+        if (name[0] == held[0] && std::strcmp(name, held) == 0) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+henflow::HeldValue* HeatExch::heldFor(const char* name) {
+    static_assert(kHeldNameCount == static_cast<int>(kHeldCount), "one handle for each name");
+    int index = kHeldTable.find(name);
+    if (index < 0) {
+        index = hostResultOf(name);
+    }
+    return index >= 0 ? &held_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+template <class... Default>
+CPValue* HeatExch::newHeld(const char* name, Default... given) {
+    CPValue* value = newVariable(name, given...);
+    if (henflow::HeldValue* held = heldFor(name)) {
+        held->hold(pItem, value);
+    }
+    return value;
 }
 
 CPValue* HeatExch::getVariable(const char* name) {
     if (name == nullptr) {
         return nullptr;
     }
-    // The most used results are answered from their handles, without asking the item.
-    if (CPValue** handle = handleFor(name)) {
-        if (*handle == nullptr) {
-            // Deleted through the node earlier: take up a value created since, if any.
-            *handle = CNode::getVariable(name);
-        }
-        return *handle;
+    // The table's names are plain names: the handle answers what the item's look-up would.
+    if (henflow::HeldValue* held = heldFor(name)) {
+        return held->get(pItem, name);
     }
     return CNode::getVariable(name);
 }
 
 hresult HeatExch::deleteVariable(const char* name) {
-    CPValue** handle = handleFor(name);
     const hresult result = CNode::deleteVariable(name);
-    if (result == henflow::kDone && handle != nullptr) {
-        *handle = nullptr;
+    if (result == henflow::kDone) {
+        if (henflow::HeldValue* held = heldFor(name)) {
+            held->release();
+        }
     }
     return result;
 }

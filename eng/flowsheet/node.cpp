@@ -107,6 +107,47 @@ CPValue* createVariable(CPItem* item, const char* name) {
 
 }  // namespace
 
+CPValue* CNode::newVariable(const char* name) {
+    if (pItem == nullptr || name == nullptr || *name == '\0') {
+        return nullptr;
+    }
+    if (CPValue* held = pItem->GetVariable(name)) {
+        return held;
+    }
+    auto* value = new CPValue;
+    pItem->AddVariable(name, value);
+    return value;
+}
+
+namespace {
+
+//! True when the setter's rules let `status` be written into `value`.
+bool writable(const CPValue* value, char status) {
+    return value->_get_nLockStatus() == 0
+           && !(value->_get_nDefStatus() == henflow::kStatusCalculated
+                && status == henflow::kStatusSpecified);
+}
+
+}  // namespace
+
+CPValue* CNode::newVariable(const char* name, double number, char status) {
+    CPValue* value = newVariable(name);
+    if (value != nullptr && henflow::isFiniteNumber(number) && writable(value, status)) {
+        value->Set(number);
+        value->_set_nDefStatus(static_cast<unsigned char>(status));
+    }
+    return value;
+}
+
+CPValue* CNode::newVariable(const char* name, std::int32_t number, char status) {
+    CPValue* value = newVariable(name);
+    if (value != nullptr && writable(value, status)) {
+        value->Set(number, 0);
+        value->_set_nDefStatus(static_cast<unsigned char>(status));
+    }
+    return value;
+}
+
 CPValue* CNode::addVariable(const char* name) {
     if (CPValue* value = getVariable(name)) {
         return value;

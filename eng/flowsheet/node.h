@@ -186,6 +186,10 @@ public:
     //! The node record: the item record and the locked flag (io/flowsheet_records.cpp).
     unsigned char Store(ITarvoBinaryFile* file);
     unsigned char Recall(ITarvoBinaryFile* file);
+    //! Recall for a node that a flowsheet's recall has just made and added: no value of its item
+    //! can have been renamed, so that each stored variable is first matched with the value at
+    //! its own position, by name, before the item looks it up.
+    unsigned char recallMade(ITarvoBinaryFile* file);
 
     static void itLockUnlockNode(void* node, void* flag);
     static void itLockUnlockValue(void* object, void* flag);
@@ -194,6 +198,16 @@ protected:
     //! The variable of that name, created (empty, status 0) when missing and the node is not
     //! locked; null when it cannot be had.
     CPValue* addVariable(const char* name);
+
+    //! For constructors, whose item is new: the item's variable `name` (a plain name), created
+    //! empty (status 0) when the item has none, with one look-up and one insertion. The
+    //! protected addVariable(name) would first ask the node's own lookup and the path syntax,
+    //! which a constructor's own names never need. Null for a null or empty name.
+    CPValue* newVariable(const char* name);
+    //! newVariable with a default datum and its status, written as the setter writes them (not
+    //! into a locked value, nor status 1 over 2) and without notification.
+    CPValue* newVariable(const char* name, double value, char status);
+    CPValue* newVariable(const char* name, std::int32_t value, char status);
 
     //! Finds the variable, checks the write rules and returns it ready for writing; null when
     //! the write must be refused.
@@ -204,6 +218,9 @@ protected:
     //! Turns a related item into the node that owns it, when that node belongs to the same
     //! flowsheet as this one; null otherwise.
     ICNode* nodeOfItem(CPItem* item);
+
+    //! The body of Recall and recallMade.
+    unsigned char readRecord(ITarvoBinaryFile* file, bool made);
 
     CPItem* pItem = nullptr;
     IFlowSheet* pParent = nullptr;

@@ -5,6 +5,9 @@
 // Every value and every text here is part of the binary interface and of stored files: a host
 // compares these numbers and looks variables up by these names, and recall selects a class by
 // its stored name. Never change one; add new entries only.
+//
+// Each text is one object for the whole library (an inline variable), so that a node may know
+// one of the engine's own names by its address before it compares bytes.
 #pragma once
 
 #include <cstdint>
@@ -152,26 +155,26 @@ constexpr const char* text(MixerStatus s) {
 //! The class names of an item that select a node class on recall, and the names a node
 //! answers to QueryInterface.
 namespace classname {
-constexpr const char kBaseNode[] = "Tarvo_Base_Node";                //!< the node itself
-constexpr const char kMaterialStream[] = "ppMaterialStream";         //!< segment, heat-integration
-constexpr const char kDVStreamNode[] = "Tarvo_StreamNode";           //!< segment of an IDVStream
-constexpr const char kFeedBlock[] = "ppFeedOrProductBlock";          //!< stream start
-constexpr const char kProductBlock[] = "ppProductBlock";             //!< stream end
-constexpr const char kDVStreamStart[] = "DV_Streamstart";            //!< start of an IDVStream
-constexpr const char kDVStreamEnd[] = "DV_Streamend";                //!< end of an IDVStream
-constexpr const char kMixer[] = "ppMixer";                           //!< mixer
-constexpr const char kTee[] = "ppTee";                               //!< splitter
-constexpr const char kSimpleSeparator[] = "Tarvo_simple_separator";  //!< separator
-constexpr const char kDecanter[] = "Tarvo_decanter";                 //!< separator
-constexpr const char kHeater[] = "htHeater";                         //!< pass-through duty node
-constexpr const char kShellAndTube[] = "htHeatExchanger";            //!< shell-and-tube exchanger
-constexpr const char kCounterCurrent[] = "Tarvo_countercurrent_HX";  //!< counter-current
+inline constexpr const char kBaseNode[] = "Tarvo_Base_Node";         //!< the node itself
+inline constexpr const char kMaterialStream[] = "ppMaterialStream";  //!< segment, heat-integration
+inline constexpr const char kDVStreamNode[] = "Tarvo_StreamNode";    //!< segment of an IDVStream
+inline constexpr const char kFeedBlock[] = "ppFeedOrProductBlock";   //!< stream start
+inline constexpr const char kProductBlock[] = "ppProductBlock";      //!< stream end
+inline constexpr const char kDVStreamStart[] = "DV_Streamstart";     //!< start of an IDVStream
+inline constexpr const char kDVStreamEnd[] = "DV_Streamend";         //!< end of an IDVStream
+inline constexpr const char kMixer[] = "ppMixer";                    //!< mixer
+inline constexpr const char kTee[] = "ppTee";                        //!< splitter
+inline constexpr const char kSimpleSeparator[] = "Tarvo_simple_separator";  //!< separator
+inline constexpr const char kDecanter[] = "Tarvo_decanter";                 //!< separator
+inline constexpr const char kHeater[] = "htHeater";               //!< pass-through duty node
+inline constexpr const char kShellAndTube[] = "htHeatExchanger";  //!< shell-and-tube exchanger
+inline constexpr const char kCounterCurrent[] = "Tarvo_countercurrent_HX";  //!< counter-current
 }  // namespace classname
 
 //! The host's design objects, asked for by name through the flowsheet's owner.
 namespace designobject {
-constexpr const char kHen[] = "Hen_Design_Class";          //!< heat-integration design data
-constexpr const char kDorvane[] = "Dorvane_Design_Class";  //!< design data of IDVStreams
+inline constexpr const char kHen[] = "Hen_Design_Class";          //!< heat-integration design data
+inline constexpr const char kDorvane[] = "Dorvane_Design_Class";  //!< design data of IDVStreams
 }  // namespace designobject
 
 // --- Variable names ---------------------------------------------------------------------------
@@ -179,104 +182,104 @@ constexpr const char kDorvane[] = "Dorvane_Design_Class";  //!< design data of I
 //! Names of node variables, used verbatim as keys.
 namespace var {
 // Every node
-constexpr const char kFingerPrint[] = "DNAFingerPrint";
-constexpr const char kSpecStatus[] = "SpecStatus";
+inline constexpr const char kFingerPrint[] = "DNAFingerPrint";
+inline constexpr const char kSpecStatus[] = "SpecStatus";
 // Stream nodes, starts and ends
-constexpr const char kTemperature[] = "Temperature";
-constexpr const char kSplitFraction[] = "SplitFraction";
-constexpr const char kParentStream[] = "ParentStream";
+inline constexpr const char kTemperature[] = "Temperature";
+inline constexpr const char kSplitFraction[] = "SplitFraction";
+inline constexpr const char kParentStream[] = "ParentStream";
 // Mixer and splitter
-constexpr const char kNumberIn[] = "NumberIn";
-constexpr const char kNumberOut[] = "NumberOut";
-constexpr const char kOutletStreamStatus[] = "OutletStreamStatus";
-constexpr const char kPercentSplitFraction[] = "PercentSplitFraction";
-constexpr const char kAssociatedSplitterName[] = "AssociatedSplitterName";
-constexpr const char kAssociatedMixerName[] = "AssociatedMixerName";
+inline constexpr const char kNumberIn[] = "NumberIn";
+inline constexpr const char kNumberOut[] = "NumberOut";
+inline constexpr const char kOutletStreamStatus[] = "OutletStreamStatus";
+inline constexpr const char kPercentSplitFraction[] = "PercentSplitFraction";
+inline constexpr const char kAssociatedSplitterName[] = "AssociatedSplitterName";
+inline constexpr const char kAssociatedMixerName[] = "AssociatedMixerName";
 // Pass-through duty node and exchanger
-constexpr const char kDuty[] = "Duty";
+inline constexpr const char kDuty[] = "Duty";
 // Exchanger: balance, sizing and rating
-constexpr const char kSimDuty[] = "SimDuty";
-constexpr const char kHTArea[] = "HTArea";
-constexpr const char kOverallHTC[] = "OverallHTC";
-constexpr const char kSimOverallU[] = "SimOverallU";
-constexpr const char kSimNShells[] = "SimNShells";
-constexpr const char kSimNShellsParallel[] = "SimNShellsParallel";
-constexpr const char kLMTD[] = "LMTD";
-constexpr const char kFtFactor[] = "FtFactor";
-constexpr const char kDTMin[] = "DTMin";
-constexpr const char kHighEndDelT[] = "HighEndDelT";
-constexpr const char kLowEndDelT[] = "LowEndDelT";
-constexpr const char kCapitalCost[] = "CapitalCost";
-constexpr const char kAnnualizedCapitalCost[] = "AnnualizedCapitalCost";
-constexpr const char kULogMeanTD[] = "ULogMeanTD";
-constexpr const char kShellSideHTC[] = "ShellSideHTC";
-constexpr const char kTubeSideHTC[] = "TubeSideHTC";
-constexpr const char kOverallCleanHTC[] = "OverallCleanHTC";
-constexpr const char kHXFoulingFactor[] = "HXFoulingFactor";
-constexpr const char kOverallUSpec[] = "OverallUSpec";
-constexpr const char kSimOverallUSpec[] = "SimOverallUSpec";
-constexpr const char kCondRebSpec[] = "CondRebSpec";
-constexpr const char kShellSideIsHot[] = "ShellSideIsHot";
-constexpr const char kObservedHTC[] = "ObservedHTC";
-constexpr const char kShellDiameter[] = "ShellDiameter";
-constexpr const char kNumberOfTubes[] = "NumberOfTubes";
-constexpr const char kTubePasses[] = "TubePasses";
-constexpr const char kHTMaxAreaShell[] = "HTMaxAreaShell";
-constexpr const char kMaxSpareArea[] = "MaxSpareArea";
-constexpr const char kMaxNewArea[] = "MaxNewArea";
-constexpr const char kExArea[] = "ExArea";
-constexpr const char kExShell[] = "ExShell";
-constexpr const char kUnusedArea[] = "UnusedArea";
-constexpr const char kUnsedSpareArea[] = "UnsedSpareArea";  // sic: the stored name
-constexpr const char kAddArea[] = "AddArea";
-constexpr const char kAdShell[] = "AdShell";
-constexpr const char kAddCapCost[] = "AddCapCost";
-constexpr const char kAreaMinimum[] = "AreaMinimum";
-constexpr const char kHeatExchangerConfiguration[] = "HeatExchangerConfiguration";
-constexpr const char kHeatExchangerOperationType[] = "HeatExchangerOperationType";
-constexpr const char kMaxDuty[] = "MaxDuty";
-constexpr const char kShellsInSeriesSpecified[] = "ShellsInSeriesSpecified";
-constexpr const char kShellsInParallelSpecified[] = "ShellsInParallelSpecified";
-constexpr const char kTotalNShells[] = "TotalNShells";
-constexpr const char kNShellsInSeries[] = "NShellsInSeries";
-constexpr const char kNShellsInParallel[] = "NShellsInParallel";
-constexpr const char kHXType[] = "HXType";
-constexpr const char kUAValue[] = "UAValue";
-constexpr const char kCostModelName[] = "CostModelName";
+inline constexpr const char kSimDuty[] = "SimDuty";
+inline constexpr const char kHTArea[] = "HTArea";
+inline constexpr const char kOverallHTC[] = "OverallHTC";
+inline constexpr const char kSimOverallU[] = "SimOverallU";
+inline constexpr const char kSimNShells[] = "SimNShells";
+inline constexpr const char kSimNShellsParallel[] = "SimNShellsParallel";
+inline constexpr const char kLMTD[] = "LMTD";
+inline constexpr const char kFtFactor[] = "FtFactor";
+inline constexpr const char kDTMin[] = "DTMin";
+inline constexpr const char kHighEndDelT[] = "HighEndDelT";
+inline constexpr const char kLowEndDelT[] = "LowEndDelT";
+inline constexpr const char kCapitalCost[] = "CapitalCost";
+inline constexpr const char kAnnualizedCapitalCost[] = "AnnualizedCapitalCost";
+inline constexpr const char kULogMeanTD[] = "ULogMeanTD";
+inline constexpr const char kShellSideHTC[] = "ShellSideHTC";
+inline constexpr const char kTubeSideHTC[] = "TubeSideHTC";
+inline constexpr const char kOverallCleanHTC[] = "OverallCleanHTC";
+inline constexpr const char kHXFoulingFactor[] = "HXFoulingFactor";
+inline constexpr const char kOverallUSpec[] = "OverallUSpec";
+inline constexpr const char kSimOverallUSpec[] = "SimOverallUSpec";
+inline constexpr const char kCondRebSpec[] = "CondRebSpec";
+inline constexpr const char kShellSideIsHot[] = "ShellSideIsHot";
+inline constexpr const char kObservedHTC[] = "ObservedHTC";
+inline constexpr const char kShellDiameter[] = "ShellDiameter";
+inline constexpr const char kNumberOfTubes[] = "NumberOfTubes";
+inline constexpr const char kTubePasses[] = "TubePasses";
+inline constexpr const char kHTMaxAreaShell[] = "HTMaxAreaShell";
+inline constexpr const char kMaxSpareArea[] = "MaxSpareArea";
+inline constexpr const char kMaxNewArea[] = "MaxNewArea";
+inline constexpr const char kExArea[] = "ExArea";
+inline constexpr const char kExShell[] = "ExShell";
+inline constexpr const char kUnusedArea[] = "UnusedArea";
+inline constexpr const char kUnsedSpareArea[] = "UnsedSpareArea";  // sic: the stored name
+inline constexpr const char kAddArea[] = "AddArea";
+inline constexpr const char kAdShell[] = "AdShell";
+inline constexpr const char kAddCapCost[] = "AddCapCost";
+inline constexpr const char kAreaMinimum[] = "AreaMinimum";
+inline constexpr const char kHeatExchangerConfiguration[] = "HeatExchangerConfiguration";
+inline constexpr const char kHeatExchangerOperationType[] = "HeatExchangerOperationType";
+inline constexpr const char kMaxDuty[] = "MaxDuty";
+inline constexpr const char kShellsInSeriesSpecified[] = "ShellsInSeriesSpecified";
+inline constexpr const char kShellsInParallelSpecified[] = "ShellsInParallelSpecified";
+inline constexpr const char kTotalNShells[] = "TotalNShells";
+inline constexpr const char kNShellsInSeries[] = "NShellsInSeries";
+inline constexpr const char kNShellsInParallel[] = "NShellsInParallel";
+inline constexpr const char kHXType[] = "HXType";
+inline constexpr const char kUAValue[] = "UAValue";
+inline constexpr const char kCostModelName[] = "CostModelName";
 // Exchanger: temperature-enthalpy arrays, cross-pinch loads and display shading
-constexpr const char kHotTempArray[] = "HotTempArray";
-constexpr const char kColdTempArray[] = "ColdTempArray";
-constexpr const char kEnthalpyArray[] = "EnthalpyArray";
-constexpr const char kCrossPinchLoads[] = "CrossPinchLoads";
-constexpr const char kHotShadeIt[] = "HotShadeIt";
-constexpr const char kColdShadeIt[] = "ColdShadeIt";
+inline constexpr const char kHotTempArray[] = "HotTempArray";
+inline constexpr const char kColdTempArray[] = "ColdTempArray";
+inline constexpr const char kEnthalpyArray[] = "EnthalpyArray";
+inline constexpr const char kCrossPinchLoads[] = "CrossPinchLoads";
+inline constexpr const char kHotShadeIt[] = "HotShadeIt";
+inline constexpr const char kColdShadeIt[] = "ColdShadeIt";
 }  // namespace var
 
 //! Names of what a host stream reports: properties at a temperature (propertyAt) and values of
 //! the stream as a whole ("MassFlow", "Velocity").
 namespace property {
-constexpr const char kThermalConductivity[] = "ThermalConductivity";
-constexpr const char kViscosity[] = "Viscosity";
-constexpr const char kSpecificHeat[] = "SpecificHeat";
-constexpr const char kMassDensity[] = "MassDensity";
-constexpr const char kHTCoeff[] = "HTCoeff";
-constexpr const char kMassFlow[] = "MassFlow";
-constexpr const char kVelocity[] = "Velocity";
+inline constexpr const char kThermalConductivity[] = "ThermalConductivity";
+inline constexpr const char kViscosity[] = "Viscosity";
+inline constexpr const char kSpecificHeat[] = "SpecificHeat";
+inline constexpr const char kMassDensity[] = "MassDensity";
+inline constexpr const char kHTCoeff[] = "HTCoeff";
+inline constexpr const char kMassFlow[] = "MassFlow";
+inline constexpr const char kVelocity[] = "Velocity";
 }  // namespace property
 
 //! How an exchanger finds its overall coefficient (its U calculation method).
 namespace umethod {
-constexpr const char kStreamBased[] = "StreamBased";
-constexpr const char kFlowCorrecBased[] = "FlowCorrecBased";
+inline constexpr const char kStreamBased[] = "StreamBased";
+inline constexpr const char kFlowCorrecBased[] = "FlowCorrecBased";
 }  // namespace umethod
 
 //! Why an exchanger is infeasible (IsInfeasibleBecause).
 namespace infeasible {
-constexpr const char kNegativeDuty[] = "NegativeDuty";
-constexpr const char kHeaterOnHotStream[] = "HeaterOnHotStream";
-constexpr const char kCoolerOnColdStream[] = "CoolerOnColdStream";
-constexpr const char kTemperatureCross[] = "TemperatureCross";
-constexpr const char kLmtdError[] = "LMTDCalculationError";
+inline constexpr const char kNegativeDuty[] = "NegativeDuty";
+inline constexpr const char kHeaterOnHotStream[] = "HeaterOnHotStream";
+inline constexpr const char kCoolerOnColdStream[] = "CoolerOnColdStream";
+inline constexpr const char kTemperatureCross[] = "TemperatureCross";
+inline constexpr const char kLmtdError[] = "LMTDCalculationError";
 }  // namespace infeasible
 
 }  // namespace henflow

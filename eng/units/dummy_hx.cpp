@@ -23,11 +23,7 @@ IHeatIntegrationStream* hostStreamOf(ICNode* node) {
 }  // namespace
 
 DummyHX::DummyHX(const char* name, const char* className) : CNode(name, className) {
-    pDuty = new CPValue(henflow::var::kDuty);
-    if (pItem->AddVariable(henflow::var::kDuty, pDuty) == 0) {
-        delete pDuty;
-        pDuty = nullptr;
-    }
+    pDuty.hold(pItem, newVariable(henflow::var::kDuty));
 }
 
 CPValue* DummyHX::getVariable(const char* name) {
@@ -36,10 +32,7 @@ CPValue* DummyHX::getVariable(const char* name) {
     }
     if (std::strcmp(name, henflow::var::kDuty) == 0) {
         // After the host deleted the duty, a "Duty" made again in the item becomes the handle.
-        if (pDuty == nullptr) {
-            pDuty = CNode::getVariable(name);
-        }
-        return pDuty;
+        return pDuty.get(pItem);
     }
     return CNode::getVariable(name);
 }
@@ -48,7 +41,7 @@ hresult DummyHX::deleteVariable(const char* name) {
     const hresult result = CNode::deleteVariable(name);
     // The item freed the value: the handle must not answer for it any more.
     if (result == henflow::kDone && std::strcmp(name, henflow::var::kDuty) == 0) {
-        pDuty = nullptr;
+        pDuty.release();
     }
     return result;
 }

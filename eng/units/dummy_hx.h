@@ -2,6 +2,7 @@
 // stream, with a duty that is the enthalpy change from inlet to outlet ("htHeater").
 #pragma once
 
+#include "eng/flowsheet/held_value.h"
 #include "eng/flowsheet/node.h"
 #include "platform/runtime/export.h"
 
@@ -33,7 +34,7 @@ public:
 private:
     void getInOutProperties();
 
-    CPValue* pDuty = nullptr;
+    henflow::NamedValue pDuty{henflow::var::kDuty};
     char nInTempStatus = 0;
     char nOutTempStatus = 0;
     double dInTemp = 0.0;

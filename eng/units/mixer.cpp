@@ -44,13 +44,11 @@ bool sheetHoldsSplitter(IFlowSheet* sheet, const Splitter* splitter) {
 }  // namespace
 
 Mixer::Mixer(const char* name, const char* className) : CNode(name, className) {
-    pNumberIn = addVariable(henflow::var::kNumberIn);
-    if (pNumberIn != nullptr) {
-        pNumberIn->Set(static_cast<std::int32_t>(0), 0);
+    if (CPValue* value = pNumberIn.hold(pItem, newVariable(henflow::var::kNumberIn))) {
+        value->Set(static_cast<std::int32_t>(0), 0);
     }
-    pSpecStatus = addVariable(henflow::var::kSpecStatus);
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(henflow::kMixerCalculated, 0);
+    if (CPValue* value = pSpecStatus.hold(pItem, newVariable(henflow::var::kSpecStatus))) {
+        value->Set(henflow::kMixerCalculated, 0);
     }
     inlets_.reserve(1);
 }
@@ -78,9 +76,9 @@ hresult Mixer::deleteVariable(const char* name) {
     // The handles must not outlive the values the item freed.
     if (result == henflow::kDone) {
         if (std::strcmp(name, henflow::var::kNumberIn) == 0) {
-            pNumberIn = nullptr;
+            pNumberIn.forget();
         } else if (std::strcmp(name, henflow::var::kSpecStatus) == 0) {
-            pSpecStatus = nullptr;
+            pSpecStatus.forget();
         }
     }
     return result;
@@ -129,7 +127,7 @@ int Mixer::addBranch(CNode* node) {
     if (node->CNode::connectOutlet(this) == 0) {
         return 0;
     }
-    setInteger(pNumberIn, static_cast<std::int32_t>(getUpStreamNodeCount()) + 1);
+    setInteger(pNumberIn.get(pItem), static_cast<std::int32_t>(getUpStreamNodeCount()) + 1);
     reSizeLocalVariables();
     afterBranchChange();
     return 1;
@@ -139,10 +137,11 @@ void Mixer::removeSplitBranch(StreamNode* node) {
     if (node == nullptr) {
         return;
     }
-    if (CNode::disconnectOutlet(node) != 0 && pNumberIn != nullptr) {
+    CPValue* numberIn = CNode::disconnectOutlet(node) != 0 ? pNumberIn.get(pItem) : nullptr;
+    if (numberIn != nullptr) {
         // The host may have written any 32-bit number: one less, but never below the smallest.
-        const std::int32_t number = pNumberIn->GetAsLong();
-        setInteger(pNumberIn,
+        const std::int32_t number = numberIn->GetAsLong();
+        setInteger(numberIn,
                    number > std::numeric_limits<std::int32_t>::min() ? number - 1 : number);
     }
     afterBranchChange();
@@ -191,9 +190,10 @@ ISplitter* Mixer::getAssociatedSplitter() {
 // ---- balances --------------------------------------------------------------------------------
 
 void Mixer::writeSpecStatus(std::int32_t code) {
-    if (pSpecStatus != nullptr && pSpecStatus->_get_nLockStatus() == 0) {
-        pSpecStatus->Set(code, 0);
-        pSpecStatus->_set_nDefStatus(henflow::kStatusCalculated);
+    CPValue* status = pSpecStatus.get(pItem);
+    if (status != nullptr && status->_get_nLockStatus() == 0) {
+        status->Set(code, 0);
+        status->_set_nDefStatus(henflow::kStatusCalculated);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "eng/flowsheet/held_value.h"
 #include "eng/flowsheet/node.h"
 #include "eng/flowsheet/vocabulary.h"
 #include "platform/runtime/export.h"
@@ -110,7 +111,7 @@ private:
     std::vector<BranchRecord> inlets_;
     BranchRecord outlet_;
     std::vector<double> values_;  // inletValues' buffer, kept to spare an allocation per call
-    CPValue* pNumberIn = nullptr;
-    CPValue* pSpecStatus = nullptr;
+    henflow::NamedValue pNumberIn{henflow::var::kNumberIn};
+    henflow::NamedValue pSpecStatus{henflow::var::kSpecStatus};
     Splitter* pAssociatedSplitter = nullptr;
 };

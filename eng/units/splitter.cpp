@@ -49,16 +49,14 @@ bool sheetHoldsMixer(IFlowSheet* sheet, const Mixer* mixer) {
 
 Splitter::Splitter(const char* name, const char* className) : CNode(name, className) {
     pItem->_set_szClassName(className);
-    pNumberOut = addVariable(henflow::var::kNumberOut);
-    if (pNumberOut != nullptr) {
-        pNumberOut->Set(static_cast<std::int32_t>(0), 0);
+    if (CPValue* value = pNumberOut.hold(pItem, newVariable(henflow::var::kNumberOut))) {
+        value->Set(static_cast<std::int32_t>(0), 0);
     }
-    pSpecStatus = addVariable(henflow::var::kSpecStatus);
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(henflow::kernels::kSplitUnderSpecified, 0);
+    if (CPValue* value = pSpecStatus.hold(pItem, newVariable(henflow::var::kSpecStatus))) {
+        value->Set(henflow::kernels::kSplitUnderSpecified, 0);
     }
-    pOutletStreamStatus = addVariable(henflow::var::kOutletStreamStatus);
-    pPercentSplitFraction = addVariable(henflow::var::kPercentSplitFraction);
+    pOutletStreamStatus.hold(pItem, newVariable(henflow::var::kOutletStreamStatus));
+    pPercentSplitFraction.hold(pItem, newVariable(henflow::var::kPercentSplitFraction));
     outlets_.reserve(1);
 }
 
@@ -85,13 +83,13 @@ hresult Splitter::deleteVariable(const char* name) {
     // The handles must not outlive the values the item freed.
     if (result == henflow::kDone) {
         if (std::strcmp(name, henflow::var::kNumberOut) == 0) {
-            pNumberOut = nullptr;
+            pNumberOut.forget();
         } else if (std::strcmp(name, henflow::var::kSpecStatus) == 0) {
-            pSpecStatus = nullptr;
+            pSpecStatus.forget();
         } else if (std::strcmp(name, henflow::var::kOutletStreamStatus) == 0) {
-            pOutletStreamStatus = nullptr;
+            pOutletStreamStatus.forget();
         } else if (std::strcmp(name, henflow::var::kPercentSplitFraction) == 0) {
-            pPercentSplitFraction = nullptr;
+            pPercentSplitFraction.forget();
         }
     }
     return result;
@@ -108,7 +106,8 @@ ICNode* Splitter::clone(IFlowSheet* sheet) {
 }
 
 int Splitter::getMassBalanceStatus() {
-    return pSpecStatus != nullptr ? static_cast<int>(pSpecStatus->GetAsLong()) : 0;
+    CPValue* status = pSpecStatus.get(pItem);
+    return status != nullptr ? static_cast<int>(status->GetAsLong()) : 0;
 }
 
 // ---- branches --------------------------------------------------------------------------------
@@ -163,15 +162,17 @@ void Splitter::removeSplitBranch(StreamNode* node) {
 }
 
 void Splitter::writeNumberOut() {
-    if (writable(pNumberOut)) {
-        pNumberOut->Set(static_cast<std::int32_t>(getDownStreamNodeCount()), 0);
+    CPValue* held = pNumberOut.get(pItem);
+    if (writable(held)) {
+        held->Set(static_cast<std::int32_t>(getDownStreamNodeCount()), 0);
     }
 }
 
 void Splitter::writeSpecStatus(std::int32_t code) {
-    if (writable(pSpecStatus)) {
-        pSpecStatus->Set(code, 0);
-        pSpecStatus->_set_nDefStatus(henflow::kStatusCalculated);
+    CPValue* held = pSpecStatus.get(pItem);
+    if (writable(held)) {
+        held->Set(code, 0);
+        held->_set_nDefStatus(henflow::kStatusCalculated);
     }
 }
 
@@ -340,8 +341,9 @@ void Splitter::calculatePercentSplitFrac() {
     ICNode* inlet = getFirstUpStreamNode();
     dInSplitFraction = henflow::valueOf(inlet, henflow::var::kSplitFraction);
 
-    if (writable(pPercentSplitFraction)) {
-        pPercentSplitFraction->DeleteAllSubvalues();
+    CPValue* shares = pPercentSplitFraction.get(pItem);
+    if (writable(shares)) {
+        shares->DeleteAllSubvalues();
         // Shares of an inlet that carries nothing (or of no inlet) are not defined: the list
         // stays empty rather than holding infinities.
         bool defined = inlet != nullptr;
@@ -356,37 +358,39 @@ void Splitter::calculatePercentSplitFrac() {
             auto* entry = new CPValue;
             entry->Set(share);
             entry->_set_nDefStatus(henflow::kStatusCalculated);
-            pPercentSplitFraction->AddSubvalue(entry);
+            shares->AddSubvalue(entry);
         }
     }
 
     // One character per outlet holding the status code of its fraction; the text ends at the
     // first outlet whose fraction is unknown.
-    if (writable(pOutletStreamStatus)) {
+    CPValue* statusText = pOutletStreamStatus.get(pItem);
+    if (writable(statusText)) {
         std::string text;
         text.reserve(static_cast<std::size_t>(nOutlets_));
         for (int i = 0; i < nOutlets_ && outlets_[i].splitStatus != 0; ++i) {
             text.push_back(outlets_[i].splitStatus);
         }
-        pOutletStreamStatus->Set(text.c_str());
+        statusText->Set(text.c_str());
     }
 }
 
 double Splitter::getPercentSplitFrac(int outlet) {
-    if (pPercentSplitFraction == nullptr || outlet < 0
-        || outlet >= pPercentSplitFraction->GetSubvalueCount()) {
+    CPValue* shares = pPercentSplitFraction.get(pItem);
+    if (shares == nullptr || outlet < 0 || outlet >= shares->GetSubvalueCount()) {
         return 0.0;
     }
-    CPValue* entry = pPercentSplitFraction->GetSubvalueByIndex(outlet);
+    CPValue* entry = shares->GetSubvalueByIndex(outlet);
     return entry != nullptr ? entry->GetAsDouble() : 0.0;
 }
 
 void Splitter::setPercentSplitFrac(int outlet, double value) {
-    if (pPercentSplitFraction == nullptr || outlet < 0
-        || outlet >= pPercentSplitFraction->GetSubvalueCount() || !henflow::isFiniteNumber(value)) {
+    CPValue* shares = pPercentSplitFraction.get(pItem);
+    if (shares == nullptr || outlet < 0 || outlet >= shares->GetSubvalueCount()
+        || !henflow::isFiniteNumber(value)) {
         return;
     }
-    if (CPValue* entry = pPercentSplitFraction->GetSubvalueByIndex(outlet)) {
+    if (CPValue* entry = shares->GetSubvalueByIndex(outlet)) {
         entry->Set(value);
     }
 }

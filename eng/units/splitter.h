@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "eng/flowsheet/held_value.h"
 #include "eng/flowsheet/node.h"
 #include "platform/runtime/export.h"
 
@@ -117,10 +118,10 @@ private:
     double dInTemp = 0.0;
     char nInSplitStatus = 0;
     char nInTempStatus = 0;
-    CPValue* pNumberOut = nullptr;
-    CPValue* pSpecStatus = nullptr;
-    CPValue* pOutletStreamStatus = nullptr;
-    CPValue* pPercentSplitFraction = nullptr;
+    henflow::NamedValue pNumberOut{henflow::var::kNumberOut};
+    henflow::NamedValue pSpecStatus{henflow::var::kSpecStatus};
+    henflow::NamedValue pOutletStreamStatus{henflow::var::kOutletStreamStatus};
+    henflow::NamedValue pPercentSplitFraction{henflow::var::kPercentSplitFraction};
     Mixer* pAssociatedMixer = nullptr;
     // One record per outlet met by the last getInOutProperties, in the node base's downstream
     // order, so that the balance steps of one calculation walk the outlets once. Valid during

@@ -20,16 +20,16 @@ StreamNode::StreamNode() : CNode(nullptr, nullptr) {}
 StreamNode::StreamNode(const char* name, const char* className, IHeatIntegrationStream* stream)
     : CNode(name, className), pParentPIStream(stream) {
     addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    if (CPValue* value = pSpecStatus.get(pItem)) {
+        value->Set(static_cast<std::int32_t>(0), 0);
     }
 }
 
 StreamNode::StreamNode(const char* name, const char* className, IDVStream* stream)
     : CNode(name, className), pParentDVStream(stream) {
     addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    if (CPValue* value = pSpecStatus.get(pItem)) {
+        value->Set(static_cast<std::int32_t>(0), 0);
     }
 }
 
@@ -39,31 +39,32 @@ StreamNode::StreamNode(const char* name, const char* className, IHeatIntegration
     pItem->_set_szClassName(className);
     addStreamVariables(stream != nullptr ? stream->getStreamName() : nullptr);
     // A non-finite fraction or temperature is no value: the variable stays empty (status 0).
-    if (pSplitFraction != nullptr && henflow::isFiniteNumber(splitFraction)) {
-        pSplitFraction->Set(splitFraction);
-        pSplitFraction->_set_nDefStatus(henflow::kStatusSpecified);
+    CPValue* fraction = pSplitFraction.get(pItem, henflow::var::kSplitFraction);
+    if (fraction != nullptr && henflow::isFiniteNumber(splitFraction)) {
+        fraction->Set(splitFraction);
+        fraction->_set_nDefStatus(henflow::kStatusSpecified);
     }
-    if (pTemperature != nullptr && henflow::isFiniteNumber(temperature)) {
-        pTemperature->Set(temperature);
-        pTemperature->_set_nDefStatus(henflow::kStatusSpecified);
+    CPValue* held = pTemperature.get(pItem, henflow::var::kTemperature);
+    if (held != nullptr && henflow::isFiniteNumber(temperature)) {
+        held->Set(temperature);
+        held->_set_nDefStatus(henflow::kStatusSpecified);
     }
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(1), 0);
+    if (CPValue* value = pSpecStatus.get(pItem)) {
+        value->Set(static_cast<std::int32_t>(1), 0);
     }
 }
 
 void StreamNode::addStreamVariables(const char* streamName) {
     // Split fraction and temperature start as empty values of status 0.
-    pSplitFraction = addVariable(henflow::var::kSplitFraction);
-    pTemperature = addVariable(henflow::var::kTemperature);
-    pParentStream = addVariable(henflow::var::kParentStream);
-    if (pParentStream != nullptr) {
+    pSplitFraction.hold(pItem, newVariable(henflow::var::kSplitFraction));
+    pTemperature.hold(pItem, newVariable(henflow::var::kTemperature));
+    if (CPValue* value = pParentStream.hold(pItem, newVariable(henflow::var::kParentStream))) {
         // A node made without a stream keeps an empty, unknown name.
-        pParentStream->Set(streamName != nullptr ? streamName : "");
-        pParentStream->_set_nDefStatus(streamName != nullptr ? henflow::kStatusSpecified
-                                                             : henflow::kStatusUnknown);
+        value->Set(streamName != nullptr ? streamName : "");
+        value->_set_nDefStatus(streamName != nullptr ? henflow::kStatusSpecified
+                                                     : henflow::kStatusUnknown);
     }
-    pSpecStatus = addVariable(henflow::var::kSpecStatus);
+    pSpecStatus.hold(pItem, newVariable(henflow::var::kSpecStatus));
 }
 
 StreamNode::~StreamNode() = default;
@@ -80,12 +81,16 @@ CPValue* StreamNode::getVariable(const char* name) {
         return nullptr;
     }
     // Once deleted through the node these two stay gone for the node, even if the item gets
-    // a variable of that name again.
-    if (std::strcmp(name, henflow::var::kSplitFraction) == 0) {
-        return pSplitFraction;
+    // a variable of that name again. The engine's own names are known by their address; a
+    // host's by their text.
+    const bool fraction = name == henflow::var::kSplitFraction;
+    if (fraction
+        || (name != henflow::var::kTemperature
+            && std::strcmp(name, henflow::var::kSplitFraction) == 0)) {
+        return pSplitFraction.get(pItem, henflow::var::kSplitFraction);
     }
-    if (std::strcmp(name, henflow::var::kTemperature) == 0) {
-        return pTemperature;
+    if (name == henflow::var::kTemperature || std::strcmp(name, henflow::var::kTemperature) == 0) {
+        return pTemperature.get(pItem, henflow::var::kTemperature);
     }
     return CNode::getVariable(name);
 }
@@ -109,13 +114,13 @@ hresult StreamNode::deleteVariable(const char* name) {
         return henflow::kFailed;
     }
     if (std::strcmp(name, henflow::var::kSplitFraction) == 0) {
-        pSplitFraction = nullptr;
+        pSplitFraction.forget();
     } else if (std::strcmp(name, henflow::var::kTemperature) == 0) {
-        pTemperature = nullptr;
+        pTemperature.forget();
     } else if (std::strcmp(name, henflow::var::kParentStream) == 0) {
-        pParentStream = nullptr;
+        pParentStream.forget();
     } else if (std::strcmp(name, henflow::var::kSpecStatus) == 0) {
-        pSpecStatus = nullptr;
+        pSpecStatus.forget();
     }
     return henflow::kDone;
 }
@@ -253,8 +258,9 @@ double StreamNode::getEnthalpy() {
 }
 
 std::int32_t StreamNode::setTemperatureForEnthalpy(double enthalpy, char status) {
+    CPValue* fractionValue = pSplitFraction.get(pItem, henflow::var::kSplitFraction);
     const double fraction =
-        henflow::quietened(pSplitFraction != nullptr ? pSplitFraction->GetAsDouble() : 0.0);
+        henflow::quietened(fractionValue != nullptr ? fractionValue->GetAsDouble() : 0.0);
     if (fraction == 0.0) {
         return henflow::kZeroSplitFraction;
     }
@@ -265,11 +271,12 @@ std::int32_t StreamNode::setTemperatureForEnthalpy(double enthalpy, char status)
     if (amIAtTheEdge() != 0) {
         return henflow::kTemperatureSet;
     }
-    if (pTemperature == nullptr) {
+    CPValue* temperatureValue = pTemperature.get(pItem, henflow::var::kTemperature);
+    if (temperatureValue == nullptr) {
         // The temperature was deleted through the node: there is nothing to write into.
         return henflow::kNoThermalData;
     }
-    if (pTemperature->_get_nLockStatus() != 0) {
+    if (temperatureValue->_get_nLockStatus() != 0) {
         // A locked value is never changed, by a calculation no more than by the host.
         return henflow::kTemperatureLocked;
     }
@@ -287,8 +294,16 @@ std::int32_t StreamNode::setTemperatureForEnthalpy(double enthalpy, char status)
     if (!henflow::isFiniteNumber(temperature) || temperature == henflow::kHostNotAvailable) {
         return henflow::kNoThermalData;
     }
-    pTemperature->Set(temperature);
-    pTemperature->_set_nDefStatus(static_cast<unsigned char>(status));
+    // The host's stream has been called since: the handle is checked again before the write.
+    temperatureValue = pTemperature.get(pItem, henflow::var::kTemperature);
+    if (temperatureValue == nullptr) {
+        return henflow::kNoThermalData;
+    }
+    if (temperatureValue->_get_nLockStatus() != 0) {
+        return henflow::kTemperatureLocked;
+    }
+    temperatureValue->Set(temperature);
+    temperatureValue->_set_nDefStatus(static_cast<unsigned char>(status));
     return henflow::kTemperatureSet;
 }
 

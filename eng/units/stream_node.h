@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "eng/flowsheet/held_value.h"
 #include "eng/flowsheet/node.h"
 #include "eng/flowsheet/node_access.h"
 #include "eng/flowsheet/vocabulary.h"
@@ -126,10 +127,12 @@ public:
 protected:
     using CNode::addVariable;  // the protected find-or-create lookup
 
-    CPValue* pSplitFraction = nullptr;
-    CPValue* pTemperature = nullptr;
-    CPValue* pParentStream = nullptr;
-    CPValue* pSpecStatus = nullptr;
+    //! Checked against the item before each use (held_value.h); forgotten when the variable is
+    //! deleted through the node.
+    henflow::HeldValue pSplitFraction;
+    henflow::HeldValue pTemperature;
+    henflow::NamedValue pParentStream{henflow::var::kParentStream};
+    henflow::NamedValue pSpecStatus{henflow::var::kSpecStatus};
     IHeatIntegrationStream* pParentPIStream = nullptr;
     IDVStream* pParentDVStream = nullptr;
 

@@ -21,14 +21,12 @@ StreamTerminal::StreamTerminal(const char* name, const char* className, IDVStrea
 StreamTerminal::~StreamTerminal() = default;
 
 void StreamTerminal::addStreamVariables(const char* streamName) {
-    pParentStream = addVariable(var::kParentStream);
-    if (pParentStream != nullptr) {
-        pParentStream->Set(streamName != nullptr ? streamName : "");
-        pParentStream->_set_nDefStatus(streamName != nullptr ? kStatusSpecified : kStatusUnknown);
+    if (CPValue* value = pParentStream.hold(pItem, newVariable(var::kParentStream))) {
+        value->Set(streamName != nullptr ? streamName : "");
+        value->_set_nDefStatus(streamName != nullptr ? kStatusSpecified : kStatusUnknown);
     }
-    pSpecStatus = addVariable(var::kSpecStatus);
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(0), 0);
+    if (CPValue* value = pSpecStatus.hold(pItem, newVariable(var::kSpecStatus))) {
+        value->Set(static_cast<std::int32_t>(0), 0);
     }
 }
 
@@ -42,9 +40,9 @@ hresult StreamTerminal::deleteVariable(const char* name) {
     // The handles must not outlive the values the item freed.
     if (result == kDone) {
         if (std::strcmp(name, var::kParentStream) == 0) {
-            pParentStream = nullptr;
+            pParentStream.forget();
         } else if (std::strcmp(name, var::kSpecStatus) == 0) {
-            pSpecStatus = nullptr;
+            pSpecStatus.forget();
         }
     }
     return result;
@@ -61,13 +59,14 @@ IDVStream* StreamTerminal::getParentIDVStream() { return pParentDVStream; }
 void StreamTerminal::setParentPIStream(IHeatIntegrationStream* stream) { pParentPIStream = stream; }
 
 void StreamTerminal::setSpecStatus(int value) {
-    if (pSpecStatus != nullptr) {
-        pSpecStatus->Set(static_cast<std::int32_t>(value), 0);
+    if (CPValue* status = pSpecStatus.get(pItem)) {
+        status->Set(static_cast<std::int32_t>(value), 0);
     }
 }
 
 int StreamTerminal::getSpecStatus() {
-    return pSpecStatus != nullptr ? static_cast<int>(pSpecStatus->GetAsLong()) : 0;
+    CPValue* status = pSpecStatus.get(pItem);
+    return status != nullptr ? static_cast<int>(status->GetAsLong()) : 0;
 }
 
 int StreamTerminal::itFindParentStream(void* node, void* stream) {

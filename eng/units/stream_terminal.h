@@ -4,6 +4,7 @@
 #pragma once
 
 #include "eng/flowsheet/flowsheet.h"
+#include "eng/flowsheet/held_value.h"
 #include "eng/flowsheet/node.h"
 #include "platform/interfaces/host_stream.h"
 #include "platform/runtime/export.h"
@@ -55,8 +56,8 @@ protected:
         return copy;
     }
 
-    CPValue* pParentStream = nullptr;
-    CPValue* pSpecStatus = nullptr;
+    henflow::NamedValue pParentStream{henflow::var::kParentStream};
+    henflow::NamedValue pSpecStatus{henflow::var::kSpecStatus};
     IHeatIntegrationStream* pParentPIStream = nullptr;
     IDVStream* pParentDVStream = nullptr;
 

@@ -448,6 +448,39 @@ TEST(FlowSheetRecord, ClassCodesMapToTheirNames) {
     EXPECT_EQ(henflow::classCodeOf("Tarvo_decanter"), 0) << "the decanter has no class code";
 }
 
+//! A stored double variable entry: the name, then a value record of version 3.
+void doubleEntry(henflow::test::RecordWriter& w, const char* name, double value) {
+    w.begin(1).text(name).begin(3).uchar(henflow::kStatusSpecified).word(32).uchar(0);
+    w.number(value).end().end();
+}
+
+// A recalled node's variables are matched with its item's by position first; a record whose
+// entries come in another order (a host's own writer, an older engine) still lands each value
+// in the variable of its name, and adds the ones the node lacks at the end.
+TEST(FlowSheetRecord, EntriesOutOfTheItemsOrderLandByName) {
+    henflow::test::RecordWriter w;
+    w.begin(2).word(1).text("htHeatExchanger").text("E1");
+    w.begin(3).word(4);
+    doubleEntry(w, "HTArea", 12.0);  // the item's third variable
+    doubleEntry(w, "Duty", 5.0);     // its first
+    doubleEntry(w, "Extra", 1.5);    // one it lacks
+    doubleEntry(w, "SimDuty", 7.0);  // its second: at position 1, not 3
+    w.character(0).end().end();
+    MemoryFile in = w.reader();
+    FlowSheet sheet;
+    ASSERT_EQ(sheet.Recall(&in), 1) << henflow::describeFault(henflow::lastRecordFault());
+    auto* hx = dynamic_cast<HeatExch*>(sheet.getNode("E1"));
+    ASSERT_NE(hx, nullptr);
+    CPItem* item = hx->GetItem();
+    EXPECT_STREQ(item->GetValByIndex(0)->_get_szName(), "Duty");
+    EXPECT_EQ(item->GetVariable("Duty")->GetAsDouble(), 5.0);
+    EXPECT_EQ(item->GetVariable("SimDuty")->GetAsDouble(), 7.0);
+    EXPECT_EQ(item->GetVariable("HTArea")->GetAsDouble(), 12.0);
+    EXPECT_EQ(hx->getArea(), 12.0);
+    EXPECT_STREQ(item->GetValByIndex(item->ValCount() - 1)->_get_szName(), "Extra");
+    EXPECT_EQ(item->GetVariable("Extra")->GetAsDouble(), 1.5);
+}
+
 // ---- node records ----------------------------------------------------------------------------
 
 TEST(NodeRecord, LockedFlagAndStreamNodeBlock) {

@@ -310,6 +310,48 @@ TEST(HeatExchVariables, HeldResultsSurviveDeletionThroughTheNode) {
     EXPECT_EQ(rig.hx->getArea(), 12.0);
 }
 
+// The exchanger reaches its own variables through handles. A host may delete or replace a
+// value through the item directly, which the node never hears of: no handle may then reach the
+// freed value (ASan would report it), and each answers what the item holds.
+TEST(HeatExchVariables, HandlesFollowValuesTheHostReplacesOrDeletesThroughTheItem) {
+    namespace var = henflow::var;
+    henflow::test::SizingRig rig;
+    CPItem* item = rig.hx->GetItem();
+    rig.set(150.0, 100.0, 40.0, std::nan(""), 100.0);
+    rig.hx->SetOverallUSpec(true);
+    rig.put("OverallHTC", 0.5, kStatusSpecified);
+    ASSERT_EQ(rig.hx->calculate(17), 3);
+    const double area = rig.hx->getArea();
+    ASSERT_GT(area, 0.0);
+
+    // Replaced by an equal value: the new one is answered.
+    auto* duty = new CPValue;
+    duty->Set(100.0);
+    duty->_set_nDefStatus(kStatusSpecified);
+    item->AddVariable(var::kDuty, duty);
+    EXPECT_EQ(rig.hx->getVariable(var::kDuty), duty);
+    EXPECT_EQ(rig.hx->getLoad(), 100.0);
+    // Deleted: gone for the node too, and the next calculation makes them anew.
+    for (const char* name : {var::kHTArea, var::kLMTD, var::kTotalNShells, var::kSpecStatus}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(item->DeleteVariable(name), 1);
+        EXPECT_EQ(rig.hx->getVariable(name), nullptr);
+    }
+    EXPECT_EQ(rig.hx->getArea(), 0.0);
+    EXPECT_EQ(rig.hx->calculate(17), 3);
+    EXPECT_EQ(rig.hx->getVariable(var::kHTArea), item->GetVariable(var::kHTArea));
+    EXPECT_EQ(rig.hx->getArea(), area);
+    EXPECT_EQ(rig.hx->getVariable(var::kSpecStatus), item->GetVariable(var::kSpecStatus));
+
+    // The last value deleted and another added in its place (often at the freed address): the
+    // handle does not take the newcomer for the value it held.
+    ASSERT_EQ(rig.hx->addVariable(var::kCostModelName, "Model", kStatusSpecified, 0), 1);
+    ASSERT_EQ(rig.hx->getVariable(var::kCostModelName), item->GetValByIndex(item->ValCount() - 1));
+    ASSERT_EQ(item->DeleteVariable(var::kCostModelName), 1);
+    item->AddVariable("Other", new CPValue);
+    EXPECT_EQ(rig.hx->getVariable(var::kCostModelName), nullptr);
+}
+
 TEST(HeatExchVariables, LongReadsReportStatus) {
     HeatExch hx("E1", "htHeatExchanger");
     std::int32_t out = 99;

@@ -426,6 +426,36 @@ TEST(StreamNodeVariablesTest, DeletedTemperatureStaysGoneForTheNode) {
     EXPECT_NE(node.getVariable("SpecStatus"), nullptr);
 }
 
+// The node's handles to its split fraction and temperature: a value the host replaces or deletes
+// through the item directly is never reached through them once freed (ASan would report it).
+TEST(StreamNodeVariablesTest, HandlesFollowValuesTheHostReplacesOrDeletesThroughTheItem) {
+    ReferenceStream hot = ReferenceStream::linear("H1", StreamSide::Hot, 150, 50, 2);
+    StreamNode node("N", kStreamNodeView, &hot, 0.5, 100.0);
+    CPItem* item = node.GetItem();
+
+    auto* temperature = new CPValue;
+    temperature->Set(120.0);
+    temperature->_set_nDefStatus(kStatusSpecified);
+    item->AddVariable("Temperature", temperature);
+    EXPECT_EQ(node.getVariable("Temperature"), temperature);
+    EXPECT_DOUBLE_EQ(node.getTemperature(), 120.0);
+    // The segment's enthalpy at 80 °C: the write goes into the new value.
+    ASSERT_EQ(node.setTemperatureForEnthalpy(0.5 * hot.enthalpyAt(80.0), kStatusCalculated),
+              henflow::kTemperatureSet);
+    EXPECT_DOUBLE_EQ(temperature->GetAsDouble(), 80.0);
+
+    ASSERT_EQ(item->DeleteVariable("Temperature"), 1);
+    EXPECT_EQ(node.getVariable("Temperature"), nullptr);
+    EXPECT_EQ(node.setTemperatureForEnthalpy(10.0, kStatusCalculated), kNoThermalData);
+    ASSERT_EQ(item->DeleteVariable("SplitFraction"), 1);
+    EXPECT_EQ(node.getVariable("SplitFraction"), nullptr);
+    EXPECT_EQ(node.setTemperatureForEnthalpy(10.0, kStatusCalculated), kZeroSplitFraction);
+    // Unlike a delete through the node, one through the item is followed when the host adds
+    // the variable back.
+    item->AddVariable("SplitFraction", new CPValue);
+    EXPECT_EQ(node.getVariable("SplitFraction"), item->GetVariable("SplitFraction"));
+}
+
 // ---- clone ---------------------------------------------------------------------------------------
 
 TEST_F(SegmentInSheetTest, CloneIsBoundToTheTargetHostsStreamOfTheSameName) {
