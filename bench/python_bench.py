@@ -188,6 +188,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--points", type=int, default=1_000_000)
     parser.add_argument("--cases", type=int, default=200, help="cases per batch")
+    parser.add_argument("--batches-only", action="store_true", help="only the batches (6)")
     parser.add_argument("--arrays-only", action="store_true",
                         help="only the scalar calls, the arrays and their threads (1-4)")
     args = parser.parse_args()
@@ -196,6 +197,10 @@ def main():
     cores = len(os.sched_getaffinity(0))
     print(f"henflow module: {henflow.__file__}")
     print(f"cores: {cores} (os.cpu_count() {os.cpu_count()}); load average: {os.getloadavg()[0]:.1f}")
+    if args.batches_only:
+        with tempfile.TemporaryDirectory() as work:
+            batches(args, cores, pathlib.Path(work))
+        return 0
     print()
     print("| Operation | henflow | baseline | ratio |")
     print("|---|---|---|---|")
@@ -318,32 +323,38 @@ def main():
         row(f"run, {args.exchangers} exchangers", in_process, through_cli,
             "`henflow run --json` to a file")
 
-        # 6. Batches.
-        print()
-        print(f"| Batch | cases | one at a time | run_many (workers=None: {cores}) | speed-up "
-              f"| 8 threads of run | speed-up |")
-        print("|---|---|---|---|---|---|---|")
-        medium = pathlib.Path(work) / "network100.json"
-        with open(medium, "w") as out:
-            subprocess.run([str(SOURCE_DIR / "scripts" / "gen-network"), "100"], stdout=out,
-                           check=True)
-        with open(medium) as f:
-            network = json.load(f)
-        with open(SOURCE_DIR / "examples" / "four-stream.json") as f:
-            small = json.load(f)
-        for label, base, count in (("four-stream example", small, args.cases),
-                                   ("networks of 100 exchangers", network, args.cases)):
-            cases = [vary(base, i) for i in range(count)]
-            expected = [henflow.run(c) for c in cases]
-            assert henflow.run_many(cases) == expected
-            with concurrent.futures.ThreadPoolExecutor(8) as pool:
-                assert list(pool.map(henflow.run, cases)) == expected
-                serial = wall(lambda: [henflow.run(c) for c in cases], repeat)
-                batch = wall(lambda: henflow.run_many(cases), repeat)
-                threaded = wall(lambda: list(pool.map(henflow.run, cases)), repeat)
-            print(f"| {label} | {count} | {text(serial)} | {text(batch)} | {serial / batch:.2f} "
-                  f"| {text(threaded)} | {serial / threaded:.2f} |")
+        batches(args, cores, work)
     return 0
+
+
+def batches(args, cores, work):
+    """Section 6: run_many and 8 Python threads of run against the same cases one at a time."""
+    repeat = args.repeat
+    # 6. Batches.
+    print()
+    print(f"| Batch | cases | one at a time | run_many (workers=None: {cores}) | speed-up "
+          f"| 8 threads of run | speed-up |")
+    print("|---|---|---|---|---|---|---|")
+    medium = pathlib.Path(work) / "network100.json"
+    with open(medium, "w") as out:
+        subprocess.run([str(SOURCE_DIR / "scripts" / "gen-network"), "100"], stdout=out,
+                       check=True)
+    with open(medium) as f:
+        network = json.load(f)
+    with open(SOURCE_DIR / "examples" / "four-stream.json") as f:
+        small = json.load(f)
+    for label, base, count in (("four-stream example", small, args.cases),
+                               ("networks of 100 exchangers", network, args.cases)):
+        cases = [vary(base, i) for i in range(count)]
+        expected = [henflow.run(c) for c in cases]
+        assert henflow.run_many(cases) == expected
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            assert list(pool.map(henflow.run, cases)) == expected
+            serial = wall(lambda: [henflow.run(c) for c in cases], repeat)
+            batch = wall(lambda: henflow.run_many(cases), repeat)
+            threaded = wall(lambda: list(pool.map(henflow.run, cases)), repeat)
+        print(f"| {label} | {count} | {text(serial)} | {text(batch)} | {serial / batch:.2f} "
+              f"| {text(threaded)} | {serial / threaded:.2f} |")
 
 
 def vary(case, i):

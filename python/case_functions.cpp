@@ -111,6 +111,17 @@ const nlohmann::json& caseDocument(CaseArgument& argument) {
 
 namespace {
 
+//! The Python form of a run's results; the typed result is then freed without the lock, so that
+//! threads calling run() wait for each other only while Python objects are made.
+py::object toPython(app::CaseResult&& result) {
+    py::object converted = fromResult(result);
+    {
+        py::gil_scoped_release unlocked;
+        const app::CaseResult freed = std::move(result);
+    }
+    return converted;
+}
+
 py::object run(py::handle caseValue, py::handle save, py::handle plot) {
     app::RunOptions options;
     if (!save.is_none()) {
@@ -120,36 +131,39 @@ py::object run(py::handle caseValue, py::handle save, py::handle plot) {
         options.plotDir = pathArgument(plot, "run", "plot");
     }
     CaseArgument input = caseArgument(caseValue, "run");
-    nlohmann::json result;
+    app::CaseResult result;
     {
         // The engine touches no Python object: other threads run while it calculates.
         py::gil_scoped_release unlocked;
-        result = nlohmann::json(app::runCase(caseDocument(input), input.source, options));
+        result = app::runCase(caseDocument(input), input.source, options);
+        input.doc = nlohmann::json();
     }
-    return fromJson(result);
+    return toPython(std::move(result));
 }
 
 py::object report(py::handle caseValue, py::handle path) {
     app::RunOptions options;
     options.reportPath = pathArgument(path, "report", "path");
     CaseArgument input = caseArgument(caseValue, "report");
-    nlohmann::json result;
+    app::CaseResult result;
     {
         py::gil_scoped_release unlocked;
-        result = nlohmann::json(app::runCase(caseDocument(input), input.source, options));
+        result = app::runCase(caseDocument(input), input.source, options);
+        input.doc = nlohmann::json();
     }
-    return fromJson(result);
+    return toPython(std::move(result));
 }
 
 py::object show(py::handle stored, py::handle caseValue) {
     const std::string storedPath = pathArgument(stored, "show", "path");
     CaseArgument input = caseArgument(caseValue, "show");
-    nlohmann::json result;
+    app::CaseResult result;
     {
         py::gil_scoped_release unlocked;
-        result = nlohmann::json(app::showStored(storedPath, caseDocument(input), input.source));
+        result = app::showStored(storedPath, caseDocument(input), input.source);
+        input.doc = nlohmann::json();
     }
-    return fromJson(result);
+    return toPython(std::move(result));
 }
 
 }  // namespace

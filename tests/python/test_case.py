@@ -11,7 +11,7 @@ import pytest
 
 import henflow
 
-from conftest import EXAMPLES
+from conftest import EXAMPLES, SOURCE_DIR
 
 CASES = sorted(EXAMPLES.glob("*.json"))
 
@@ -30,13 +30,45 @@ def test_examples_are_there():
     assert {c.stem for c in CASES} >= {"four-stream", "single-rated", "single-sized", "split-mix"}
 
 
-@pytest.mark.parametrize("case", CASES, ids=lambda c: c.stem)
-def test_run_equals_cli_json(cli, case):
+def differences(actual, expected, where="result"):
+    """Where two results differ, beyond ==: the type of every value (1 == 1.0 and True == 1 in
+    Python) and the order of every dict's keys, which the module builds itself from the typed
+    result rather than from the JSON text the command-line program prints."""
+    if type(actual) is not type(expected):
+        return [f"{where}: {type(actual).__name__} against {type(expected).__name__}"]
+    if isinstance(actual, dict):
+        if list(actual) != list(expected):
+            return [f"{where}: keys {list(actual)} against {list(expected)}"]
+        return [d for k in actual for d in differences(actual[k], expected[k], f"{where}.{k}")]
+    if isinstance(actual, list):
+        if len(actual) != len(expected):
+            return [f"{where}: {len(actual)} items against {len(expected)}"]
+        return [d for i, (a, e) in enumerate(zip(actual, expected))
+                for d in differences(a, e, f"{where}[{i}]")]
+    return [] if actual == expected else [f"{where}: {actual!r} against {expected!r}"]
+
+
+@pytest.fixture(scope="module")
+def generated_network(tmp_path_factory):
+    """A generated network of 60 exchangers: process streams through eight exchangers each,
+    closed by heaters and coolers on utilities, every unit costed."""
+    path = tmp_path_factory.mktemp("network") / "network.json"
+    with open(path, "w") as out:
+        subprocess.run([str(SOURCE_DIR / "scripts" / "gen-network"), "60"], stdout=out, check=True)
+    return path
+
+
+@pytest.mark.parametrize("case", CASES + ["generated"], ids=lambda c: getattr(c, "stem", c))
+def test_run_equals_cli_json(cli, case, generated_network):
+    if case == "generated":
+        case = generated_network
     expected = cli_json(cli, "run", case, "--json")
-    assert henflow.run(str(case)) == expected
-    assert henflow.run(case) == expected  # a pathlib.Path
+    assert differences(henflow.run(str(case)), expected) == []
+    assert differences(henflow.run(case), expected) == []  # a pathlib.Path
     with open(case) as f:
-        assert henflow.run(json.load(f)) == expected
+        as_dict = json.load(f)
+    assert differences(henflow.run(as_dict), expected) == []
+    assert differences(henflow.run_many([as_dict, case], workers=2), [expected] * 2) == []
 
 
 def test_run_result_has_none_for_unknown_values(cli):
@@ -220,7 +252,7 @@ def test_run_returns_its_warnings_as_the_cli_gives_them(cli, tmp_path):
     done = cli_run(cli, "run", path, "--json")
     assert done.returncode == 3
     result = henflow.run(case, save=tmp_path / "out.hfs")
-    assert result == json.loads(done.stdout)
+    assert differences(result, json.loads(done.stdout)) == []
     assert [w["unit"] for w in result["warnings"]] == ["E1"]
     assert "below dtmin 50" in result["warnings"][0]["message"]
     assert result["exchangers"][0]["area"] is None
