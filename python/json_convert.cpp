@@ -375,6 +375,22 @@ PyObject* newWarning(const ResultShapes& s, const app::Warning& w) {
     return d.release().ptr();
 }
 
+//! Holds off the cyclic garbage collector while it lives, unless it was off already.
+class CollectorPause {
+public:
+    CollectorPause() : wasOn_(PyGC_Disable() != 0) {}
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+    ~CollectorPause() {
+        if (wasOn_) {
+            PyGC_Enable();
+        }
+    }
+
+private:
+    bool wasOn_;
+};
+
 //! A list of the records of `items`, each made by `make`.
 template <class Item, class Make>
 PyObject* newList(const std::vector<Item>& items, Make make) {
@@ -429,6 +445,10 @@ py::object fromJson(const nlohmann::json& value) {
     return py::none();
 }
 py::object fromResult(const app::CaseResult& result) {
+    // The result is a tree of new dicts and lists without cycles: the cyclic collector, which
+    // would otherwise run every few hundred of them and walk every object still alive (the
+    // results of a batch made so far among them), is held off until the tree is complete.
+    const CollectorPause pause;
     const ResultShapes& s = shapes();
     const RecordShape& r = s.result;
     py::object d = r.make();

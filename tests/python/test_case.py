@@ -1,6 +1,7 @@
 """run(), show() and CaseError against the command-line program on the same inputs."""
 
 import copy
+import gc
 import json
 import math
 import pathlib
@@ -77,6 +78,19 @@ def test_run_result_has_none_for_unknown_values(cli):
     values += list(result["totals"].values())
     assert all(v is None or isinstance(v, (int, float, str, list)) for v in values)
     assert not any(isinstance(v, float) and not math.isfinite(v) for v in values)
+
+
+def test_run_leaves_the_garbage_collector_as_it_found_it():
+    # The collector is held off while a result is built, and only turned on again if it was on.
+    was = gc.isenabled()
+    try:
+        for enabled in (False, True, False):
+            (gc.enable if enabled else gc.disable)()
+            henflow.run(EXAMPLES / "four-stream.json")
+            henflow.run_many([EXAMPLES / "four-stream.json"] * 3, workers=2)
+            assert gc.isenabled() == enabled
+    finally:
+        (gc.enable if was else gc.disable)()
 
 
 def test_run_accepts_numpy_values():
@@ -183,8 +197,11 @@ def test_missing_case_file(cli, tmp_path):
         ({1: 2}, "case: streams[0].cp: a key that is not text (int)"),
         (object(), "case: streams[0].cp: a value of type object has no JSON form"),
         ({"a", "b"}, "case: streams[0].cp: a value of type set has no JSON form"),
+        ([1.0, ({"x": [math.inf]},)], "case: streams[0].cp[1][0].x[0]: not a finite number"),
+        ({"\ud800": 1}, "case: streams[0].cp: text that is not valid Unicode"),
+        ({"a": "\ud800"}, "case: streams[0].cp.a: text that is not valid Unicode"),
     ],
-    ids=["nan", "inf", "int-key", "object", "set"],
+    ids=["nan", "inf", "int-key", "object", "set", "nested", "bad-key", "bad-text"],
 )
 def test_python_values_without_json_form(value, message):
     case = small_case()
@@ -192,6 +209,28 @@ def test_python_values_without_json_form(value, message):
     with pytest.raises(henflow.CaseError) as raised:
         henflow.run(case)
     assert str(raised.value) == message
+
+
+class Shrinking:
+    """An array-like value whose tolist() takes an entry out of the dict that holds it."""
+
+    dtype = "float64"
+
+    def __init__(self, holder):
+        self.holder = holder
+
+    def tolist(self):
+        self.holder.pop("cp", None)
+        return 1.0
+
+
+def test_dict_changed_while_it_is_read_is_refused():
+    case = small_case()
+    stream = case["streams"][0]
+    stream["htc"] = Shrinking(stream)
+    stream["cp"] = 1.0
+    with pytest.raises(henflow.CaseError, match=r"^case: streams\[0\]: a dict that changed"):
+        henflow.run(case)
 
 
 def test_self_containing_case_is_refused():
