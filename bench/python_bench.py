@@ -11,9 +11,9 @@
    interpreter lock), against one thread on the whole array (henflow.array_threads(1)).
 5. `henflow.run` on a generated case of 1,000 exchangers against the command-line program on
    the same file (its whole process: start, read, calculate, JSON to a file).
-6. Batches of cases: `henflow.run_many` and 8 Python threads calling `henflow.run` against the
-   same cases one at a time, for small cases (the four-stream example) and for networks of
-   100 exchangers.
+6. Batches of cases: `henflow.run_many` (one worker per core, and 8) and 8 Python threads
+   calling `henflow.run` against the same cases one at a time, for small cases (the
+   four-stream example) and for networks of 100 exchangers; `--batches-only` runs just these.
 
 Medians of the repetitions; the core count is printed with the figures.  Run with Debian's interpreter against a Release build:
 
@@ -332,9 +332,11 @@ def batches(args, cores, work):
     repeat = args.repeat
     # 6. Batches.
     print()
+    lock_shares = []
+    print(f"load average: {os.getloadavg()[0]:.1f}")
     print(f"| Batch | cases | one at a time | run_many (workers=None: {cores}) | speed-up "
-          f"| 8 threads of run | speed-up |")
-    print("|---|---|---|---|---|---|---|")
+          f"| run_many (workers=8) | speed-up | 8 threads of run | speed-up |")
+    print("|---|---|---|---|---|---|---|---|---|")
     medium = pathlib.Path(work) / "network100.json"
     with open(medium, "w") as out:
         subprocess.run([str(SOURCE_DIR / "scripts" / "gen-network"), "100"], stdout=out,
@@ -352,9 +354,28 @@ def batches(args, cores, work):
             assert list(pool.map(henflow.run, cases)) == expected
             serial = wall(lambda: [henflow.run(c) for c in cases], repeat)
             batch = wall(lambda: henflow.run_many(cases), repeat)
+            eight = wall(lambda: henflow.run_many(cases, workers=8), repeat)
             threaded = wall(lambda: list(pool.map(henflow.run, cases)), repeat)
         print(f"| {label} | {count} | {text(serial)} | {text(batch)} | {serial / batch:.2f} "
-              f"| {text(threaded)} | {serial / threaded:.2f} |")
+              f"| {text(eight)} | {serial / eight:.2f} | {text(threaded)} | {serial / threaded:.2f} |")
+        lock_shares.append((label, *held(cases, repeat)))
+    # The part of a case that holds the interpreter lock: the calling thread's CPU time in
+    # run_many with one worker (converting the cases and the results), against the wall time.
+    for label, cpu, elapsed in lock_shares:
+        print(f"calling thread of run_many(workers=1), {label}: {text(cpu)} of CPU in "
+              f"{text(elapsed)} ({100 * cpu / elapsed:.1f} %)")
+    print(f"load average: {os.getloadavg()[0]:.1f}")
+
+
+def held(cases, repeat):
+    """Medians of the calling thread's CPU time and of the wall time of run_many(workers=1)."""
+    cpu, elapsed = [], []
+    for _ in range(repeat):
+        c, t = time.thread_time(), time.perf_counter()
+        henflow.run_many(cases, workers=1)
+        elapsed.append(time.perf_counter() - t)
+        cpu.append(time.thread_time() - c)
+    return statistics.median(cpu), statistics.median(elapsed)
 
 
 def vary(case, i):
