@@ -86,7 +86,9 @@ std::string pathArgument(py::handle value, const char* function, const char* nam
 CaseArgument caseArgument(py::handle value, const char* function) {
     if (PyDict_Check(value.ptr())) {
         try {
-            return {toJson(value), kDictSource, false};
+            // Written as text with the lock, parsed without it: the tree's many small
+            // allocations are made by the thread that runs the case.
+            return {nlohmann::json(), toJsonText(value), kDictSource, false};
         } catch (const ConversionError& e) {
             throw app::CaseError(std::string(kDictSource) + ": " + e.what());
         }
@@ -98,13 +100,21 @@ CaseArgument caseArgument(py::handle value, const char* function) {
                              "case file, got " +
                              Py_TYPE(value.ptr())->tp_name);
     }
-    return {nlohmann::json(), pathArgument(value, function, "case"), true};
+    return {nlohmann::json(), std::string(), pathArgument(value, function, "case"), true};
 }
 
 const nlohmann::json& caseDocument(CaseArgument& argument) {
     if (argument.isFile) {
         argument.doc = app::readCaseFile(argument.source);
         argument.isFile = false;
+    } else if (!argument.text.empty()) {
+        try {
+            argument.doc = nlohmann::json::parse(argument.text);
+        } catch (const nlohmann::json::exception& e) {
+            // Not expected: the text was written from a dict that converted without error.
+            throw app::CaseError(argument.source + ": " + e.what());
+        }
+        std::string().swap(argument.text);
     }
     return argument.doc;
 }

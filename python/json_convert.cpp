@@ -2,6 +2,8 @@
 
 #include <Python.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -57,11 +59,130 @@ const char* utf8(PyObject* o, Py_ssize_t& size, const Place* place) {
     return text;
 }
 
-nlohmann::json convert(PyObject* o, const Place* place, int depth);
+//! Builds a JSON tree from the walk's events.
+class TreeOut {
+public:
+    void null() { add(nullptr); }
+    void boolean(bool b) { add(b); }
+    void integer(std::int64_t n) { add(n); }
+    void real(double d) { add(d); }
+    void text(const char* s, Py_ssize_t n) { add(std::string(s, static_cast<std::size_t>(n))); }
+    void beginObject() { open_.push_back(add(nlohmann::json::object())); }
+    void key(const char* s, Py_ssize_t n) { key_.assign(s, static_cast<std::size_t>(n)); }
+    void endObject() { open_.pop_back(); }
+    void beginArray(Py_ssize_t size) {
+        nlohmann::json* array = add(nlohmann::json::array());
+        array->get_ref<nlohmann::json::array_t&>().reserve(static_cast<std::size_t>(size));
+        open_.push_back(array);
+    }
+    void endArray() { open_.pop_back(); }
 
-nlohmann::json convertDict(PyObject* o, const Place* place, int depth) {
-    nlohmann::json object = nlohmann::json::object();
-    auto& members = object.get_ref<nlohmann::json::object_t&>();
+    nlohmann::json take() { return std::move(root_); }
+
+private:
+    // Adds a value to the innermost open object (under the last key) or array. A container
+    // stays where it is while it is open: its parent grows only after it is closed.
+    nlohmann::json* add(nlohmann::json&& value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        nlohmann::json& parent = *open_.back();
+        if (parent.is_object()) {
+            auto& members = parent.get_ref<nlohmann::json::object_t&>();
+            return &members.insert_or_assign(std::move(key_), std::move(value)).first->second;
+        }
+        auto& elements = parent.get_ref<nlohmann::json::array_t&>();
+        elements.push_back(std::move(value));
+        return &elements.back();
+    }
+
+    nlohmann::json root_;
+    std::vector<nlohmann::json*> open_;
+    std::string key_;
+};
+
+//! Writes JSON text from the walk's events, for a reader to parse without the lock: appending
+//! to one buffer under the lock costs a fraction of building the tree's nodes there.
+class TextOut {
+public:
+    void null() { separate(), text_ += "null"; }
+    void boolean(bool b) { separate(), text_ += b ? "true" : "false"; }
+    void integer(std::int64_t n) {
+        separate();
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        text_.append(digits, end);
+    }
+    //! The shortest text that reads back as the same double, always with a point or an
+    //! exponent so that it reads back as a float.
+    void real(double d) {
+        separate();
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, d).ptr;
+        text_.append(digits, end);
+        if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+            text_ += ".0";
+        }
+    }
+    void text(const char* s, Py_ssize_t n) { separate(), quoted(s, n); }
+    void beginObject() { separate(), text_ += '{', first_ = true; }
+    void key(const char* s, Py_ssize_t n) {
+        separate();
+        quoted(s, n);
+        text_ += ':';
+        first_ = true;  // the value follows without a comma
+    }
+    void endObject() { text_ += '}', first_ = false; }
+    void beginArray(Py_ssize_t) { separate(), text_ += '[', first_ = true; }
+    void endArray() { text_ += ']', first_ = false; }
+
+    std::string take() { return std::move(text_); }
+
+private:
+    void separate() {
+        if (!first_) {
+            text_ += ',';
+        }
+        first_ = false;
+    }
+
+    // UTF-8 as it is, with the quote, the backslash and the control characters escaped.
+    void quoted(const char* s, Py_ssize_t n) {
+        text_ += '"';
+        const char* run = s;
+        const char* const end = s + n;
+        for (const char* p = s; p != end; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                continue;
+            }
+            text_.append(run, p);
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += static_cast<char>(c);
+            } else {
+                static const char hex[] = "0123456789abcdef";
+                text_ += "\\u00";
+                text_ += hex[c >> 4];
+                text_ += hex[c & 0xF];
+            }
+            run = p + 1;
+        }
+        text_.append(run, end);
+        text_ += '"';
+    }
+
+    std::string text_;
+    bool first_ = true;
+};
+
+template <class Out>
+void walk(PyObject* o, const Place* place, int depth, Out& out);
+
+template <class Out>
+void walkDict(PyObject* o, const Place* place, int depth, Out& out) {
+    out.beginObject();
     const Py_ssize_t size = PyDict_GET_SIZE(o);
     Py_ssize_t position = 0;
     PyObject* key = nullptr;
@@ -77,37 +198,38 @@ nlohmann::json convertDict(PyObject* o, const Place* place, int depth) {
         const py::object keepValue = py::reinterpret_borrow<py::object>(value);
         Place inner{place, nullptr, 0, 0};
         inner.key = utf8(key, inner.keySize, place);
-        nlohmann::json converted = convert(value, &inner, depth + 1);
+        out.key(inner.key, inner.keySize);
+        walk(value, &inner, depth + 1, out);
         if (PyDict_GET_SIZE(o) != size) {
             throw failure(place, "a dict that changed while it was read");
         }
-        members.emplace(std::string(inner.key, static_cast<std::size_t>(inner.keySize)),
-                        std::move(converted));
     }
-    return object;
+    out.endObject();
 }
 
-nlohmann::json convertSequence(PyObject* o, const Place* place, int depth) {
-    nlohmann::json array = nlohmann::json::array();
-    auto& elements = array.get_ref<nlohmann::json::array_t&>();
-    elements.reserve(static_cast<std::size_t>(PySequence_Fast_GET_SIZE(o)));
+template <class Out>
+void walkSequence(PyObject* o, const Place* place, int depth, Out& out) {
+    out.beginArray(PySequence_Fast_GET_SIZE(o));
     // The size is read again for every element: Python code run by a NumPy element may
     // shorten a list.
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(o); ++i) {
         const py::object element =
             py::reinterpret_borrow<py::object>(PySequence_Fast_GET_ITEM(o, i));
         const Place inner{place, nullptr, 0, i};
-        elements.push_back(convert(element.ptr(), &inner, depth + 1));
+        walk(element.ptr(), &inner, depth + 1, out);
     }
-    return array;
+    out.endArray();
 }
 
-nlohmann::json convert(PyObject* o, const Place* place, int depth) {
+template <class Out>
+void walk(PyObject* o, const Place* place, int depth, Out& out) {
     if (o == Py_None) {
-        return nullptr;
+        out.null();
+        return;
     }
     if (PyBool_Check(o)) {
-        return o == Py_True;
+        out.boolean(o == Py_True);
+        return;
     }
     if (PyLong_Check(o)) {
         int overflow = 0;
@@ -116,7 +238,8 @@ nlohmann::json convert(PyObject* o, const Place* place, int depth) {
             if (n == -1 && PyErr_Occurred()) {
                 throw py::error_already_set();
             }
-            return static_cast<std::int64_t>(n);
+            out.integer(static_cast<std::int64_t>(n));
+            return;
         }
         // Beyond 64 bits: a JSON reader keeps such a number as a double.
         const double d = PyLong_AsDouble(o);
@@ -124,34 +247,40 @@ nlohmann::json convert(PyObject* o, const Place* place, int depth) {
             PyErr_Clear();
             throw failure(place, "integer too large");
         }
-        return d;
+        out.real(d);
+        return;
     }
     if (PyFloat_Check(o)) {
         const double d = PyFloat_AS_DOUBLE(o);
         if (!std::isfinite(d)) {
             throw failure(place, "not a finite number");
         }
-        return d;
+        out.real(d);
+        return;
     }
     if (PyUnicode_Check(o)) {
         Py_ssize_t size = 0;
         const char* text = utf8(o, size, place);
-        return std::string(text, static_cast<std::size_t>(size));
+        out.text(text, size);
+        return;
     }
     if (depth >= kMaxNesting) {
         throw failure(place, "nested deeper than " + std::to_string(kMaxNesting) + " levels");
     }
     if (PyDict_Check(o)) {
-        return convertDict(o, place, depth);
+        walkDict(o, place, depth, out);
+        return;
     }
     if (PyList_Check(o) || PyTuple_Check(o)) {
-        return convertSequence(o, place, depth);
+        walkSequence(o, place, depth, out);
+        return;
     }
     // NumPy scalars and arrays: their plain Python form.
     if (PyObject_HasAttrString(o, "dtype") && PyObject_HasAttrString(o, "tolist")) {
         const py::object plain = py::reinterpret_borrow<py::object>(o).attr("tolist")();
         if (Py_TYPE(plain.ptr()) != Py_TYPE(o)) {
-            return convert(plain.ptr(), place, depth + 1);
+            walk(plain.ptr(), place, depth + 1, out);
+            return;
         }
     }
     throw failure(place,
@@ -404,7 +533,17 @@ PyObject* newList(const std::vector<Item>& items, Make make) {
 
 }  // namespace
 
-nlohmann::json toJson(py::handle value) { return convert(value.ptr(), nullptr, 0); }
+nlohmann::json toJson(py::handle value) {
+    TreeOut out;
+    walk(value.ptr(), nullptr, 0, out);
+    return out.take();
+}
+
+std::string toJsonText(py::handle value) {
+    TextOut out;
+    walk(value.ptr(), nullptr, 0, out);
+    return out.take();
+}
 
 py::object fromJson(const nlohmann::json& value) {
     switch (value.type()) {

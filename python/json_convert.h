@@ -29,6 +29,11 @@ constexpr int kMaxNesting = 256;
 //! a dict whose size changes while it is read (a NumPy value's tolist() runs Python code).
 nlohmann::json toJson(pybind11::handle value);
 
+//! The JSON text of a Python value, without spaces: once parsed, the document toJson gives
+//! (every float reads back as a float, to the last bit; a positive integer reads back as an
+//! unsigned one).  The same errors as toJson.
+std::string toJsonText(pybind11::handle value);
+
 //! The Python form of a JSON value: objects become dicts, arrays lists, null None.
 pybind11::object fromJson(const nlohmann::json& value);
 

@@ -224,6 +224,32 @@ class Shrinking:
         return 1.0
 
 
+def test_dict_reads_as_its_json_file_does(cli, tmp_path):
+    # A dict is handed to the engine as JSON text: names that need escaping or are not ASCII,
+    # floats that need all 17 digits or have no fraction, integers beyond 64 bits and tuples
+    # must read back as json.dump writes them for the command-line program.
+    names = {"H1": 'hot "1"\\', "C1": "kalt\tstrom\u00e9\U0001f525", "CW": "cw\x01\x1f/"}
+    case = small_case()
+    for stream in case["streams"]:
+        stream["name"] = names[stream["name"]]
+    for exchanger in case["exchangers"]:
+        exchanger["hot"], exchanger["cold"] = names[exchanger["hot"]], names[exchanger["cold"]]
+    case["exchangers"][0]["name"] = "E\u00fc\n1"
+    case["streams"][0]["cp"] = 0.1 + 0.2 + 1.7  # 2.0000000000000004
+    case["streams"][1]["cp"] = 1.5 + 2.0**-51
+    case["streams"][2]["supply"] = 20.0
+    case["design"] = {"dtmin": 10, "min_ft": 0.75}
+    case["exchangers"][1]["dtmin"] = 2**70 / 2**70  # a float equal to an int
+    path = tmp_path / "case.json"
+    path.write_text(json.dumps(case))
+    expected = cli_json(cli, "run", path, "--json")
+    assert [x["name"] for x in expected["exchangers"]][0] == "E\u00fc\n1"
+    assert differences(henflow.run(case), expected) == []
+    with_tuples = copy.deepcopy(case)
+    with_tuples["streams"] = tuple(with_tuples["streams"])
+    assert differences(henflow.run(with_tuples), expected) == []
+
+
 def test_dict_changed_while_it_is_read_is_refused():
     case = small_case()
     stream = case["streams"][0]
