@@ -124,8 +124,10 @@ CNode* nodeNamed(FlowSheet& sheet, const std::string& name) {
     return dynamic_cast<CNode*>(sheet.getNode(name.c_str()));
 }
 
-IHeatExch* exchangerNamed(FlowSheet& sheet, const std::string& name) {
-    ICNode* node = sheet.getNode(name.c_str());
+namespace {
+
+//! The exchanger view of a node, null when it is none.
+IHeatExch* exchangerView(ICNode* node) {
     void* view = nullptr;
     if (node == nullptr || node->QueryInterface(classname::kShellAndTube, &view) != 1) {
         return nullptr;
@@ -133,10 +135,37 @@ IHeatExch* exchangerNamed(FlowSheet& sheet, const std::string& name) {
     return static_cast<IHeatExch*>(view);
 }
 
+}  // namespace
+
+IHeatExch* exchangerNamed(FlowSheet& sheet, const std::string& name) {
+    return exchangerView(sheet.getNode(name.c_str()));
+}
+
+PlanNodes findPlanNodes(FlowSheet& sheet, const NetworkPlan& plan) {
+    PlanNodes nodes;
+    nodes.segments.reserve(plan.segments.size());
+    for (const SegmentPlan& s : plan.segments) {
+        nodes.segments.push_back(nodeNamed(sheet, s.node));
+    }
+    nodes.units.reserve(plan.units.size());
+    nodes.exchangers.reserve(plan.units.size());
+    for (const UnitPlan& u : plan.units) {
+        CNode* node = nodeNamed(sheet, u.name);
+        nodes.units.push_back(node);
+        nodes.exchangers.push_back(u.kind == UnitKind::Exchanger ? exchangerView(node) : nullptr);
+    }
+    return nodes;
+}
+
 void buildNodes(CaseSheet& built, const CaseModel& /*model*/, const NetworkPlan& plan) {
     // Every node is made through the engine's registry of node classes, by the class name the
     // plan gives it.
     FlowSheet& sheet = built.sheet;
+    PlanNodes& nodes = built.nodes;
+    nodes = PlanNodes();
+    nodes.segments.reserve(plan.segments.size());
+    nodes.units.reserve(plan.units.size());
+    nodes.exchangers.reserve(plan.units.size());
     for (const TerminalPlan& t : plan.terminals) {
         IHeatIntegrationStream* stream =
             t.use >= 0 ? built.host.utilityUse(t.use) : built.host.stream(t.stream);
@@ -148,6 +177,7 @@ void buildNodes(CaseSheet& built, const CaseModel& /*model*/, const NetworkPlan&
             s.use >= 0 ? built.host.utilityUse(s.use) : built.host.stream(s.stream);
         CNode* node = makeNode(classname::kMaterialStream, s.node.c_str(), stream);
         sheet.addNode(node);
+        nodes.segments.push_back(node);
         if (s.splitFraction) {
             node->addVariable(var::kSplitFraction, *s.splitFraction, 1, 0);
         }
@@ -164,6 +194,8 @@ void buildNodes(CaseSheet& built, const CaseModel& /*model*/, const NetworkPlan&
             throw std::logic_error("unit \"" + u.name + "\" has no node class");
         }
         sheet.addNode(node);
+        nodes.units.push_back(node);
+        nodes.exchangers.push_back(u.kind == UnitKind::Exchanger ? exchangerView(node) : nullptr);
         if (auto* splitter = dynamic_cast<Splitter*>(node)) {
             lastSplitter = splitter;
         } else if (auto* mixer = dynamic_cast<Mixer*>(node); mixer && lastSplitter) {
@@ -173,6 +205,10 @@ void buildNodes(CaseSheet& built, const CaseModel& /*model*/, const NetworkPlan&
 }
 
 const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan) {
+    return connectNodes(sheet, plan, findPlanNodes(sheet, plan));
+}
+
+const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan, const PlanNodes& nodes) {
     for (const LinkPlan& link : plan.links) {
         int done = 0;
         const bool exchanger =
@@ -180,9 +216,8 @@ const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan) {
             && plan.units[static_cast<std::size_t>(link.unit)].kind == UnitKind::Exchanger;
         if (exchanger) {
             // Through the exchanger's own connection rules: one hot and one cold end each way.
-            IHeatExch* unit =
-                exchangerNamed(sheet, plan.units[static_cast<std::size_t>(link.unit)].name);
-            CNode* segment = nodeNamed(sheet, link.intoUnit ? link.from : link.to);
+            IHeatExch* unit = nodes.exchangers[static_cast<std::size_t>(link.unit)];
+            CNode* segment = nodes.segment(link.segment);
             if (unit != nullptr && segment != nullptr) {
                 done = link.intoUnit ? unit->connectInlet(segment) : unit->connectOutlet(segment);
             }
@@ -198,12 +233,18 @@ const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan) {
 
 void specifyExchangers(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan,
                        const std::vector<double>& hostShells) {
-    for (const UnitPlan& u : plan.units) {
+    specifyExchangers(findPlanNodes(sheet, plan), model, plan, hostShells);
+}
+
+void specifyExchangers(const PlanNodes& nodes, const CaseModel& model, const NetworkPlan& plan,
+                       const std::vector<double>& hostShells) {
+    for (std::size_t i = 0; i < plan.units.size(); ++i) {
+        const UnitPlan& u = plan.units[i];
         if (u.kind != UnitKind::Exchanger) {
             continue;
         }
         const ExchangerSpec& x = model.exchangers[static_cast<std::size_t>(u.exchanger)];
-        IHeatExch* hx = exchangerNamed(sheet, u.name);
+        IHeatExch* hx = nodes.exchangers[i];
         if (hx == nullptr) {
             throw std::logic_error("exchanger \"" + u.name + "\" was not built");
         }

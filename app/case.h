@@ -14,6 +14,7 @@
 // plots appear only after the whole run succeeded.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,20 @@ CaseResult runCase(const nlohmann::json& doc, const std::string& source,
 //! The same, also telling how the calculation loop ended.
 CaseResult runCase(const nlohmann::json& doc, const std::string& source, const RunOptions& options,
                    RunInfo* info);
+
+//! What a run is built on besides its result: the checked case, its network plan and its
+//! calculated flowsheet with the host objects behind it. Opaque; deleting it frees them.
+struct RunRemains;
+struct RunRemainsDeleter {
+    void operator()(RunRemains* remains) const;
+};
+using RunRemainsPtr = std::unique_ptr<RunRemains, RunRemainsDeleter>;
+
+//! The same run, handing the flowsheet and what it rests on to the caller instead of freeing
+//! them: a program about to exit may leave a large flowsheet to the operating system rather
+//! than free it node by node (the command-line program does so outside sanitizer builds).
+CaseResult runCase(const nlohmann::json& doc, const std::string& source, const RunOptions& options,
+                   RunInfo* info, RunRemainsPtr& remains);
 
 //! Recalls a flowsheet stored by a run of the same case, rebinds its streams and reconnects it
 //! by the case's network, and returns the stored results without recalculating: the same

@@ -38,7 +38,7 @@ CaseKey choice(const char* name, const char* first, const char* second) {
 
 }  // namespace
 
-const CaseKey* CaseObject::find(const std::string& name) const {
+const CaseKey* CaseObject::find(std::string_view name) const {
     for (const CaseKey& key : keys) {
         if (key.name == name) {
             return &key;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace henflow::app {
@@ -25,7 +26,7 @@ struct CaseObject {
     std::vector<CaseKey> keys;
 
     //! The key of that name, null when the object has none.
-    const CaseKey* find(const std::string& name) const;
+    const CaseKey* find(std::string_view name) const;
 };
 
 const CaseObject& topLevelKeys();

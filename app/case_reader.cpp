@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/case.h"
@@ -107,28 +106,60 @@ std::string fieldOfParseStop(const std::string& text) {
 //! branches inside a stream's path); the bound keeps the walk's recursion off the stack's end.
 constexpr int kDeepestNesting = 64;
 
+//! One step from the top of the document to a value: a key of an object, or an index.
+struct PathStep {
+    const std::string* key = nullptr;  //!< null: an array's element
+    std::size_t index = 0;
+};
+
+//! The field a path names ("exchangers[3].duty"), made only for a message: a large case has
+//! tens of thousands of values, and naming each as it is checked would cost more than the check.
+std::string fieldOf(const std::vector<PathStep>& path) {
+    std::string where;
+    for (const PathStep& step : path) {
+        if (step.key != nullptr) {
+            where = where.empty() ? *step.key : where + "." + *step.key;
+        } else {
+            where += "[" + std::to_string(step.index) + "]";
+        }
+    }
+    return where;
+}
+
 //! Refuses any number that is not finite or larger in magnitude than kLargestCaseNumber,
 //! wherever it stands (a case given as a dict may hold NaN or infinity).
-void checkNumbers(const std::string& source, const json& value, const std::string& where,
-                  int depth = 0) {
+void checkNumbers(const std::string& source, const json& value, std::vector<PathStep>& path) {
+    const int depth = static_cast<int>(path.size());
     if (depth > kDeepestNesting && (value.is_object() || value.is_array())) {
-        fail(source, where, "nested more than " + std::to_string(kDeepestNesting) + " levels deep");
+        fail(source, fieldOf(path),
+             "nested more than " + std::to_string(kDeepestNesting) + " levels deep");
     }
     if (value.is_number()) {
         const double x = value.get<double>();
         if (!std::isfinite(x) || std::fabs(x) > kLargestCaseNumber) {
-            fail(source, where, "the number " + formatNumber(x) + kNumberRange);
+            fail(source, fieldOf(path), "the number " + formatNumber(x) + kNumberRange);
         }
     } else if (value.is_object()) {
-        for (const auto& item : value.items()) {
-            checkNumbers(source, item.value(),
-                         where.empty() ? item.key() : where + "." + item.key(), depth + 1);
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            path.push_back({&it.key(), 0});
+            checkNumbers(source, it.value(), path);
+            path.pop_back();
         }
     } else if (value.is_array()) {
         for (std::size_t i = 0; i < value.size(); ++i) {
-            checkNumbers(source, value[i], where + "[" + std::to_string(i) + "]", depth + 1);
+            path.push_back({nullptr, i});
+            checkNumbers(source, value[i], path);
+            path.pop_back();
         }
     }
+}
+
+//! Every number of the document finite and within the case's range, and no nesting deeper
+//! than the reader follows.
+void checkNumbers(const std::string& source, const json& doc) {
+    std::vector<PathStep> path;
+    path.reserve(static_cast<std::size_t>(kDeepestNesting) + 2);
+    checkNumbers(source, doc, path);
 }
 
 }  // namespace
@@ -140,24 +171,32 @@ json readCaseFile(const std::string& path) {
     }
     // A device or pipe could deliver without end; a case is a plain file of bounded size.
     constexpr std::uintmax_t kMaxCaseBytes = std::uintmax_t{1} << 30;
+    std::uintmax_t expected = 0;  // the file's size, to read it into a string of that size
     if (std::filesystem::exists(path, ec)) {
         if (!std::filesystem::is_regular_file(path, ec)) {
             fail(path, "", "cannot read the case file: it is not a regular file");
         }
-        if (std::filesystem::file_size(path, ec) > kMaxCaseBytes) {
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (size > kMaxCaseBytes) {  // also when the size cannot be read (all bits set)
             fail(path, "", "cannot read the case file: it is larger than 1 GiB");
         }
+        expected = ec ? 0 : size;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         fail(path, "", std::string("cannot read the case file: ") + std::strerror(errno));
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    // Read in large pieces into the text, reserved to the file's size: no stream buffer copied
+    // into a string copied again.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(expected));
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         fail(path, "", "cannot read the case file");
     }
-    const std::string text = buffer.str();
     try {
         return json::parse(text);
     } catch (const json::out_of_range& e) {
@@ -261,14 +300,20 @@ public:
     }
     bool has(const char* key) const { return value_.contains(key); }
     const json& raw(const char* key) const { return value_.at(key); }
+    //! The value of a key, null when the object has none: one lookup for has and at.
+    const json* member(const char* key) const {
+        const auto it = value_.find(key);
+        return it == value_.end() ? nullptr : &*it;
+    }
 
     //! A number in the range its key's table entry gives.
     std::optional<double> optNumber(const char* key) const {
         const CaseKey& spec = entry(key);
-        if (!has(key)) {
+        const json* found = member(key);
+        if (found == nullptr) {
             return std::nullopt;
         }
-        const json& v = value_.at(key);
+        const json& v = *found;
         if (!v.is_number()) {
             fail(source_, field(key), "expected a number, got " + typeName(v));
         }
@@ -290,10 +335,11 @@ public:
 
     std::optional<std::string> optString(const char* key) const {
         entry(key);
-        if (!has(key)) {
+        const json* found = member(key);
+        if (found == nullptr) {
             return std::nullopt;
         }
-        const json& v = value_.at(key);
+        const json& v = *found;
         if (!v.is_string()) {
             fail(source_, field(key), "expected a string, got " + typeName(v));
         }
@@ -323,10 +369,11 @@ public:
     }
     bool boolean(const char* key, bool fallback) const {
         entry(key);
-        if (!has(key)) {
+        const json* found = member(key);
+        if (found == nullptr) {
             return fallback;
         }
-        const json& v = value_.at(key);
+        const json& v = *found;
         if (!v.is_boolean()) {
             fail(source_, field(key), "expected true or false, got " + typeName(v));
         }
@@ -634,7 +681,7 @@ std::vector<double> readPinchList(const std::string& source, const json& value,
 
 CaseModel validateCase(const json& doc, const std::string& source) {
     ObjectReader top(source, doc, "", topLevelKeys());
-    checkNumbers(source, doc, "");
+    checkNumbers(source, doc);
     CaseModel model;
     model.source = source;
     if (top.has("design")) {
@@ -648,7 +695,13 @@ CaseModel validateCase(const json& doc, const std::string& source) {
             fail(source, key, "expected an array, got " + typeName(top.raw(key)));
         }
     }
+    // Sized from the parsed arrays, which the document already holds in memory.
     const json& streams = top.raw("streams");
+    const json& exchangers = top.raw("exchangers");
+    model.streams.reserve(streams.size());
+    model.streamIndex.reserve(streams.size());
+    model.exchangers.reserve(exchangers.size());
+    model.exchangerIndex.reserve(exchangers.size());
     for (std::size_t i = 0; i < streams.size(); ++i) {
         StreamSpec s = readStream(source, streams[i], i);
         if (model.findStream(s.name) >= 0) {
@@ -658,7 +711,6 @@ CaseModel validateCase(const json& doc, const std::string& source) {
         model.streamIndex.emplace(s.name, static_cast<int>(model.streams.size()));
         model.streams.push_back(std::move(s));
     }
-    const json& exchangers = top.raw("exchangers");
     for (std::size_t i = 0; i < exchangers.size(); ++i) {
         ExchangerSpec x = readExchanger(source, exchangers[i], i, model);
         if (model.findExchanger(x.name) >= 0) {

@@ -53,24 +53,43 @@ private:
     ReferenceOwner owner_;
 };
 
+//! The nodes of a plan in one flowsheet, by plan index, null where the sheet has none of that
+//! name: found once, so that the host's loops over units and segments look up no names.
+struct PlanNodes {
+    std::vector<CNode*> segments;        //!< by NetworkPlan::segments
+    std::vector<CNode*> units;           //!< by NetworkPlan::units
+    std::vector<IHeatExch*> exchangers;  //!< by NetworkPlan::units; null but for an exchanger
+
+    //! Segment `index`; null for -1 (no segment).
+    CNode* segment(int index) const {
+        return index < 0 ? nullptr : segments[static_cast<std::size_t>(index)];
+    }
+};
+//! The plan's nodes looked up by name in `sheet` (a recalled one, say).
+PlanNodes findPlanNodes(FlowSheet& sheet, const NetworkPlan& plan);
+
 //! A case's flowsheet together with the host objects it refers to (destroyed after it).
 struct CaseSheet {
     explicit CaseSheet(const CaseModel& model) : host(model), sheet(host.owner()) {}
     HostObjects host;
     FlowSheet sheet;
+    PlanNodes nodes;  //!< the nodes buildNodes made
 };
 
-//! Creates every node of the plan, adds it to the sheet and gives the segments their
-//! specified temperatures and split fractions.
+//! Creates every node of the plan, adds it to the sheet (and to `nodes`) and gives the
+//! segments their specified temperatures and split fractions.
 void buildNodes(CaseSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
 
 //! Makes the plan's connections. Returns the first link the engine refused, or null.
 const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan);
+const LinkPlan* connectNodes(FlowSheet& sheet, const NetworkPlan& plan, const PlanNodes& nodes);
 
 //! Writes each exchanger's specifications (duty, area, coefficients, shells, cost model, …).
 //! `hostShells`, by exchanger, fixes the shells in series where the host chose them (0: not).
 void specifyExchangers(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan,
                        const std::vector<double>& hostShells = {});
+void specifyExchangers(const PlanNodes& nodes, const CaseModel& model, const NetworkPlan& plan,
+                       const std::vector<double>& hostShells);
 
 //! The largest number of sweeps calculateNetwork makes unless told otherwise.
 constexpr int kMaxSweeps = 100;
@@ -104,12 +123,15 @@ struct EndTemperatures {
     bool complete() const { return hotIn && hotOut && coldIn && coldOut; }
 };
 EndTemperatures endTemperatures(FlowSheet& sheet, const NetworkPlan& plan, std::size_t exchanger);
+EndTemperatures endTemperatures(const PlanNodes& nodes, const NetworkPlan& plan,
+                                std::size_t exchanger);
 
 //! Writes each exchanger's cross-pinch loads for the case's pinch temperatures.
 void calculateCrossPinchLoads(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
 
 //! The results read from the nodes' variables: exchangers, streams and totals (no warnings).
 CaseResult collectResults(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan);
+CaseResult collectResults(const PlanNodes& nodes, const CaseModel& model, const NetworkPlan& plan);
 //! One warning for each unit that is not balanced and feasible, saying why (which end approach
 //! lies below dtmin, which specifications disagree and by how much, a negative duty), and for a
 //! balanced one whose given shells leave Ft below min_ft; such a unit's size, Ft and cost are

@@ -11,6 +11,7 @@
 // stored file, command line); 1 internal failure. On 1 and 2 nothing is written.
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@
 
 #include "app/case.h"
 #include "app/design.h"
+#include "app/result_json.h"
 #include "app/targets.h"
 
 #ifndef HENFLOW_VERSION
@@ -36,9 +38,34 @@ constexpr const char* kExitCodes =
     "command line; nothing written); 1 internal failure (nothing written).\n"
     "The case file format: docs/case-format.md.";
 
+// Freeing at exit. A run's flowsheet, its parsed case and its result are freed node by node
+// when their owners go; at the end of the program that is pure cost (about a seventh of a large
+// run's time, most of it in the allocator's free), as the operating system takes the whole
+// address space back at once. The program therefore leaves them to it (leaveToExit). Builds
+// with the sanitizers (HENFLOW_SANITIZE, HENFLOW_FUZZ with clang), whose leak check would
+// report them, set HENFLOW_FREE_AT_EXIT and free everything, as every library caller of
+// runCase (the Python module, the tests) does.
+#ifndef HENFLOW_FREE_AT_EXIT
+#define HENFLOW_FREE_AT_EXIT 0
+#endif
+constexpr bool kFreeAtExit = HENFLOW_FREE_AT_EXIT != 0;
+
+//! Lets go of what the owners hold without freeing it, unless the build frees at exit.
+template <class... Owners>
+void leaveToExit(Owners&... owners) {
+    if constexpr (!kFreeAtExit) {
+        (static_cast<void>(owners.release()), ...);
+    }
+}
+
 void print(const henflow::app::CaseResult& result, bool asJson) {
     if (asJson) {
-        std::cout << nlohmann::json(result).dump(2) << '\n';
+        // Written as text from the typed result into one buffer sized from the number of
+        // units, and handed over in one write.
+        std::string text;
+        henflow::app::writeResultJson(result, text);
+        text += '\n';
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     } else {
         std::cout << henflow::app::formatReport(result);
     }
@@ -153,15 +180,21 @@ int main(int argc, char** argv) {
             }
         } else {
             const std::string& source = run->parsed() ? casePath : storedPath;
-            const CaseResult result =
-                run->parsed() ? runCase(readCaseFile(casePath), casePath, options)
-                              : showStored(storedPath, readCaseFile(showCase), showCase);
-            print(result, run->parsed() ? runJson : showJson);
-            for (const Warning& w : result.warnings) {
+            // On the heap, to be left to the operating system at exit (leaveToExit).
+            auto doc =
+                std::make_unique<nlohmann::json>(readCaseFile(run->parsed() ? casePath : showCase));
+            RunRemainsPtr remains;
+            auto result = std::make_unique<CaseResult>(
+                run->parsed() ? runCase(*doc, casePath, options, nullptr, remains)
+                              : showStored(storedPath, *doc, showCase));
+            print(*result, run->parsed() ? runJson : showJson);
+            for (const Warning& w : result->warnings) {
                 std::cerr << "henflow: warning: " << source << ": "
                           << (w.unit.empty() ? "" : w.unit + ": ") << w.message << '\n';
             }
-            if (!result.warnings.empty()) {
+            const bool warned = !result->warnings.empty();
+            leaveToExit(doc, remains, result);
+            if (warned) {
                 return kFinishedWithWarnings;
             }
         }

@@ -40,18 +40,36 @@ public:
     explicit Planner(const CaseModel& model) : m_(model) {
         plan_.ends.resize(m_.exchangers.size());
         plan_.streamSegments.resize(m_.streams.size());
-        // Each exchanger brings itself and about four segments and terminals; each stream two
-        // terminals and a segment.
-        const std::size_t nodes = 5 * m_.exchangers.size() + 3 * m_.streams.size();
-        names_.reserve(nodes);
-        plan_.segments.reserve(nodes);
-        plan_.links.reserve(nodes);
+        // The nodes and links of a network without splits, counted exactly: a process stream
+        // is a start, an end and a segment before and after each of its exchangers, linked in
+        // and out of each; a utility is a start, an inlet, an outlet and an end for each unit
+        // it serves. A split adds its own (its segments, links and two units) as it comes.
+        std::size_t segments = 0, terminals = 0, links = 0;
+        for (std::size_t s = 0; s < m_.streams.size(); ++s) {
+            const std::size_t uses = m_.exchangersOf[s].size();
+            if (m_.streams[s].utility) {
+                segments += 2 * uses;
+                terminals += 2 * uses;
+                links += 4 * uses;
+            } else {
+                segments += 1 + uses;
+                terminals += 2;
+                links += 2 + 2 * uses;
+            }
+            plan_.streamSegments[s].reserve(m_.streams[s].utility ? 2 * uses : 1 + uses);
+        }
+        plan_.segments.reserve(segments);
+        plan_.terminals.reserve(terminals);
+        plan_.links.reserve(links);
+        plan_.units.reserve(m_.exchangers.size());
+        plan_.order.reserve(m_.exchangers.size());
+        names_.reserve(segments + terminals + m_.exchangers.size());
         for (std::size_t e = 0; e < m_.exchangers.size(); ++e) {
             const ExchangerSpec& x = m_.exchangers[e];
             plan_.units.push_back(
                 {x.name, UnitKind::Exchanger, static_cast<int>(e), x.where + ".name",
                  classOfCaseName(x.counterCurrent ? "counter-current" : "shell-and-tube")});
-            claim(x.name, x.where + ".name");
+            claim(x.name, plan_.units.back().where, static_cast<int>(e));
         }
     }
 
@@ -71,21 +89,27 @@ public:
 private:
     // ---- names -----------------------------------------------------------------------------
 
-    //! Registers a node name given in the case; two units of one name are refused.
-    void claim(const std::string& name, const std::string& where) {
-        auto [it, added] = names_.emplace(name, where);
+    //! The field that named a registered node: its unit's, none for a node the host made.
+    std::string fieldOf(int unit) const {
+        return unit >= 0 ? plan_.units[static_cast<std::size_t>(unit)].where : std::string();
+    }
+
+    //! Registers the name of unit `unit` (its index in the plan), given in the case at
+    //! `where`; two units of one name are refused.
+    void claim(const std::string& name, const std::string& where, int unit) {
+        auto [it, added] = names_.emplace(name, unit);
         if (!added) {
             fail(m_.source, where,
-                 "\"" + name + "\" is already the name of a unit (" + it->second + ")");
+                 "\"" + name + "\" is already the name of a unit (" + fieldOf(it->second) + ")");
         }
     }
     //! Registers a node name the host makes for stream `s`.
     void claimGenerated(const std::string& name, int s) {
-        auto [it, added] = names_.emplace(name, std::string());
+        auto [it, added] = names_.emplace(name, kGenerated);
         if (!added) {
-            const std::string& field = it->second.empty()
+            const std::string& field = it->second == kGenerated
                                            ? m_.streams[static_cast<std::size_t>(s)].where + ".name"
-                                           : it->second;
+                                           : fieldOf(it->second);
             fail(m_.source, field,
                  "\"" + name + "\" is also the name of a node the host makes for stream \""
                      + m_.streams[static_cast<std::size_t>(s)].name + "\"; choose another name");
@@ -110,13 +134,13 @@ private:
         plan_.terminals.push_back({name, s, start});
     }
     void linkInto(int segment, int unit) {
-        plan_.links.push_back(
-            {seg(segment).node, plan_.units[static_cast<std::size_t>(unit)].name, unit, true});
+        plan_.links.push_back({seg(segment).node, plan_.units[static_cast<std::size_t>(unit)].name,
+                               unit, true, segment});
         seg(segment).consumer = unit;
     }
     void linkOutOf(int unit, int segment) {
-        plan_.links.push_back(
-            {plan_.units[static_cast<std::size_t>(unit)].name, seg(segment).node, unit, false});
+        plan_.links.push_back({plan_.units[static_cast<std::size_t>(unit)].name, seg(segment).node,
+                               unit, false, segment});
         seg(segment).producer = unit;
     }
     SegmentPlan& seg(int index) { return plan_.segments[static_cast<std::size_t>(index)]; }
@@ -340,7 +364,7 @@ private:
     }
 
     int addUnit(const std::string& name, UnitKind kind, const std::string& where) {
-        claim(name, where);
+        claim(name, where, static_cast<int>(plan_.units.size()));
         plan_.units.push_back(
             {name, kind, -1, where, classOfCaseName(kind == UnitKind::Splitter ? "split" : "mix")});
         return static_cast<int>(plan_.units.size()) - 1;
@@ -411,7 +435,10 @@ private:
 
     const CaseModel& m_;
     NetworkPlan plan_;
-    std::unordered_map<std::string, std::string> names_;  // node name → field that named it
+    // Node name → the unit of that name (index into plan_.units, whose `where` is the field
+    // that named it), or kGenerated for a node the host makes.
+    static constexpr int kGenerated = -1;
+    std::unordered_map<std::string, int> names_;
 };
 
 }  // namespace

@@ -56,6 +56,7 @@ struct LinkPlan {
     std::string to;
     int unit = -1;
     bool intoUnit = false;
+    int segment = -1;  //!< a link into or out of a unit: the segment at its other end
 };
 
 //! The segments at an exchanger's four ends (indices into NetworkPlan::segments).

@@ -37,13 +37,17 @@ std::optional<double> sum(const std::vector<std::optional<double>>& values) {
     return total;
 }
 
-std::vector<double> array(IHeatExch* hx, const char* name) {
+//! The finite points of an exchanger's array variable (a profile, the cross-pinch loads), the
+//! array looked up once rather than once per point.
+std::vector<double> array(CNode* node, const char* name) {
     std::vector<double> points;
-    int length = 0;
-    hx->GetTHArrayLength(name, length);
+    const CPValue* values = node->getVariable(name);
+    const int length = values != nullptr ? values->GetSubvalueCount() : 0;
+    points.reserve(static_cast<std::size_t>(length));
     for (int i = 0; i < length; ++i) {
-        double value = 0.0;
-        if (hx->GetTHArrayData(name, i, value) == 1 && std::isfinite(value)) {
+        const CPValue* point = values->GetSubvalueByIndex(i);
+        const double value = point != nullptr ? point->GetAsDouble() : 0.0;
+        if (point != nullptr && std::isfinite(value)) {
             points.push_back(value);
         }
     }
@@ -79,12 +83,12 @@ ICNode* segmentNode(FlowSheet& sheet, const NetworkPlan& plan, int index) {
 
 //! The engine's zone points when it has a consistent set (`fromEngine` true), else the straight
 //! lines between the known ends, else nothing.
-Profile readProfile(IHeatExch* hx, const EndTemperatures& e, const std::optional<double>& duty,
+Profile readProfile(CNode* node, const EndTemperatures& e, const std::optional<double>& duty,
                     bool& fromEngine) {
     Profile p;
-    p.hot = array(hx, var::kHotTempArray);
-    p.cold = array(hx, var::kColdTempArray);
-    p.enthalpy = array(hx, var::kEnthalpyArray);
+    p.hot = array(node, var::kHotTempArray);
+    p.cold = array(node, var::kColdTempArray);
+    p.enthalpy = array(node, var::kEnthalpyArray);
     fromEngine =
         p.hot.size() >= 2 && p.hot.size() == p.cold.size() && p.hot.size() == p.enthalpy.size();
     if (fromEngine) {
@@ -125,11 +129,11 @@ std::optional<double> perYear(const std::optional<double>& capital, const CostMo
     return std::isfinite(annual) ? std::optional<double>(annual) : std::nullopt;
 }
 
-ExchangerResult readExchanger(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan,
-                              std::size_t e) {
+ExchangerResult readExchanger(const PlanNodes& nodes, const CaseModel& model,
+                              const NetworkPlan& plan, std::size_t e) {
     const ExchangerSpec& spec = model.exchangers[e];
-    ICNode* node = sheet.getNode(spec.name.c_str());
-    IHeatExch* hx = exchangerNamed(sheet, spec.name);
+    CNode* node = nodes.units[e];  // exchangers are the plan's first units
+    IHeatExch* hx = nodes.exchangers[e];
     if (node == nullptr || hx == nullptr) {
         throw std::logic_error("exchanger \"" + spec.name + "\" is missing from the flowsheet");
     }
@@ -146,7 +150,7 @@ ExchangerResult readExchanger(FlowSheet& sheet, const CaseModel& model, const Ne
     node->getVariableAsLong(var::kSpecStatus, status);
     x.status = status;
     x.statusText = statusText(status, hx);
-    const EndTemperatures ends = endTemperatures(sheet, plan, e);
+    const EndTemperatures ends = endTemperatures(nodes, plan, e);
     x.hotIn = ends.hotIn;
     x.hotOut = ends.hotOut;
     x.coldIn = ends.coldIn;
@@ -171,9 +175,9 @@ ExchangerResult readExchanger(FlowSheet& sheet, const CaseModel& model, const Ne
         x.capitalCost = known(node, var::kCapitalCost);
         x.annualizedCost = perYear(x.capitalCost, *cost);
     }
-    x.crossPinchLoads = array(hx, var::kCrossPinchLoads);
+    x.crossPinchLoads = array(node, var::kCrossPinchLoads);
     bool zonePoints = false;
-    x.profile = readProfile(hx, ends, x.duty, zonePoints);
+    x.profile = readProfile(node, ends, x.duty, zonePoints);
     // An isothermal utility lies kIsothermalSpan off its temperature at its outlet in the
     // flowsheet; it is shown at its one temperature.
     if (hot.isothermal()) {
@@ -208,11 +212,28 @@ EndTemperatures endTemperatures(FlowSheet& sheet, const NetworkPlan& plan, std::
             known(segmentNode(sheet, plan, ends.coldOut), var::kTemperature)};
 }
 
+EndTemperatures endTemperatures(const PlanNodes& nodes, const NetworkPlan& plan,
+                                std::size_t exchanger) {
+    const ExchangerEnds& ends = plan.ends[exchanger];
+    return {known(nodes.segment(ends.hotIn), var::kTemperature),
+            known(nodes.segment(ends.hotOut), var::kTemperature),
+            known(nodes.segment(ends.coldIn), var::kTemperature),
+            known(nodes.segment(ends.coldOut), var::kTemperature)};
+}
+
 CaseResult collectResults(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan) {
+    return collectResults(findPlanNodes(sheet, plan), model, plan);
+}
+
+CaseResult collectResults(const PlanNodes& nodes, const CaseModel& model, const NetworkPlan& plan) {
     CaseResult result;
+    result.exchangers.reserve(model.exchangers.size());
+    result.streams.reserve(model.streams.size());
     std::vector<std::optional<double>> hotUtility, coldUtility, area, shells, capital, annual;
+    area.reserve(model.exchangers.size());
+    shells.reserve(model.exchangers.size());
     for (std::size_t e = 0; e < model.exchangers.size(); ++e) {
-        ExchangerResult x = readExchanger(sheet, model, plan, e);
+        ExchangerResult x = readExchanger(nodes, model, plan, e);
         if (x.hotUtility) {
             hotUtility.push_back(x.duty);
         }
@@ -235,8 +256,10 @@ CaseResult collectResults(FlowSheet& sheet, const CaseModel& model, const Networ
         StreamResult stream;
         stream.name = spec.name;
         stream.utility = spec.utility;
+        stream.segments.reserve(plan.streamSegments[s].size());
+        stream.branches.reserve(plan.streamSegments[s].size());
         for (int index : plan.streamSegments[s]) {
-            auto t = known(segmentNode(sheet, plan, index), var::kTemperature);
+            auto t = known(nodes.segment(index), var::kTemperature);
             if (t && spec.isothermal()) {
                 t = spec.supply;
             }

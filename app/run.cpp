@@ -21,17 +21,34 @@ CaseResult runCase(const json& doc, const std::string& source, const RunOptions&
     return runCase(doc, source, options, nullptr);
 }
 
+struct RunRemains {
+    CaseModel model;
+    NetworkPlan plan;
+    SolvedCase solved;  // refers to the model: destroyed first
+};
+
+void RunRemainsDeleter::operator()(RunRemains* remains) const { delete remains; }
+
 CaseResult runCase(const json& doc, const std::string& source, const RunOptions& options,
                    RunInfo* info) {
-    CaseModel model = validateCase(doc, source);
+    RunRemainsPtr remains;
+    return runCase(doc, source, options, info, remains);
+}
+
+CaseResult runCase(const json& doc, const std::string& source, const RunOptions& options,
+                   RunInfo* info, RunRemainsPtr& remains) {
+    remains.reset(new RunRemains{validateCase(doc, source), {}, {}});
+    CaseModel& model = remains->model;
     if (!model.hasPinch) {
         adoptTargetPinches(model);
     }
-    const NetworkPlan plan = planNetwork(model);
-    SolvedCase solved = solveCase(model, plan);
+    remains->plan = planNetwork(model);
+    const NetworkPlan& plan = remains->plan;
+    remains->solved = solveCase(model, plan);
+    SolvedCase& solved = remains->solved;
     CaseSheet& built = *solved.built;
     calculateCrossPinchLoads(built.sheet, model, plan);
-    CaseResult result = collectResults(built.sheet, model, plan);
+    CaseResult result = collectResults(built.nodes, model, plan);
     result.warnings = std::move(solved.warnings);
     explainUnits(result, built.sheet, model, plan);
     addCostTotals(result, model);
@@ -138,12 +155,13 @@ CaseResult showStored(const std::string& storedPath, const json& doc, const std:
                  + std::to_string(built.sheet.getNumberOfNodes()) + " nodes, the case "
                  + std::to_string(expected));
     }
-    if (const LinkPlan* refused = connectNodes(built.sheet, plan)) {
+    built.nodes = findPlanNodes(built.sheet, plan);
+    if (const LinkPlan* refused = connectNodes(built.sheet, plan, built.nodes)) {
         fail(storedPath, "",
              "does not hold the flowsheet of " + source + ": \"" + refused->from
                  + "\" cannot be connected to \"" + refused->to + "\"");
     }
-    CaseResult result = collectResults(built.sheet, model, plan);
+    CaseResult result = collectResults(built.nodes, model, plan);
     explainUnits(result, built.sheet, model, plan);
     addCostTotals(result, model);
     addTargetComparison(result, model);

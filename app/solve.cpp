@@ -23,12 +23,14 @@ constexpr ChangeWhat kSizeChanged = code(ChangeCode::kSizing19);
 //! Everything a sweep can change, in a fixed order, for comparing one sweep with the next.
 class StateReader {
 public:
-    StateReader(FlowSheet& sheet, const NetworkPlan& plan) {
-        for (const SegmentPlan& s : plan.segments) {
-            segments_.push_back(require(nodeNamed(sheet, s.node), s.node));
+    StateReader(const PlanNodes& nodes, const NetworkPlan& plan) {
+        segments_.reserve(plan.segments.size());
+        for (std::size_t i = 0; i < plan.segments.size(); ++i) {
+            segments_.push_back(require(nodes.segments[i], plan.segments[i].node));
         }
-        for (const UnitPlan& u : plan.units) {
-            units_.push_back(require(nodeNamed(sheet, u.name), u.name));
+        units_.reserve(plan.units.size());
+        for (std::size_t i = 0; i < plan.units.size(); ++i) {
+            units_.push_back(require(nodes.units[i], plan.units[i].name));
         }
     }
 
@@ -80,6 +82,7 @@ bool balanced(ICNode* unit) {
 
 RunInfo sweep(StateReader& state, const NetworkPlan& plan, int maxSweeps) {
     std::vector<CNode*> ordered;
+    ordered.reserve(plan.order.size());
     for (int u : plan.order) {
         ordered.push_back(state.units()[static_cast<std::size_t>(u)]);
     }
@@ -116,7 +119,7 @@ void matchUtilityFlows(CaseSheet& built, const CaseModel& model) {
         if (!utility.utility) {
             continue;
         }
-        ICNode* node = built.sheet.getNode(x.name.c_str());
+        ICNode* node = built.nodes.units[e];  // exchangers are the plan's first units
         double duty = 0.0;
         if (node == nullptr || node->getVariableAsDouble(var::kDuty, duty) != 1
             || !std::isfinite(duty) || duty < 0.0) {
@@ -141,15 +144,16 @@ bool rated(const CaseModel& model, const ExchangerSpec& x) {
 //! the engine then stores the count rounded up beside that Ft. Where the temperatures stand
 //! fixed (a sized exchanger), fix the rounded count through the engine's own fixed-shells path
 //! and size again, so that Ft, area and cost belong to the shells reported.
-void fixWholeShells(FlowSheet& sheet, const CaseModel& model, const NetworkPlan& plan) {
-    for (const UnitPlan& u : plan.units) {
+void fixWholeShells(const PlanNodes& nodes, const CaseModel& model, const NetworkPlan& plan) {
+    for (std::size_t i = 0; i < plan.units.size(); ++i) {
+        const UnitPlan& u = plan.units[i];
         if (u.kind != UnitKind::Exchanger) {
             continue;
         }
         const auto e = static_cast<std::size_t>(u.exchanger);
         const ExchangerSpec& x = model.exchangers[e];
-        IHeatExch* hx = exchangerNamed(sheet, u.name);
-        CNode* node = nodeNamed(sheet, u.name);
+        IHeatExch* hx = nodes.exchangers[i];
+        CNode* node = nodes.units[i];
         double shells = 0.0;
         if (hx == nullptr || node == nullptr || rated(model, x) || x.counterCurrent
             || x.shellsInSeries || !balanced(node)
@@ -182,8 +186,7 @@ std::optional<double> shellsNeeded(const EndTemperatures& t, double minFt) {
 
 RunInfo calculateNetwork(CaseSheet& built, const CaseModel& model, const NetworkPlan& plan,
                          int maxSweeps) {
-    FlowSheet& sheet = built.sheet;
-    StateReader state(sheet, plan);
+    StateReader state(built.nodes, plan);
     const RunInfo info = sweep(state, plan, maxSweeps);
     matchUtilityFlows(built, model);
     // The balance sizes a process exchanger as it solves it, but a heater or cooler only gets
@@ -215,7 +218,7 @@ RunInfo calculateNetwork(CaseSheet& built, const CaseModel& model, const Network
         }
     }
     if (model.wholeShells) {
-        fixWholeShells(sheet, model, plan);
+        fixWholeShells(built.nodes, model, plan);
     }
     return info;
 }
@@ -229,11 +232,11 @@ SolvedCase solveCase(const CaseModel& model, const NetworkPlan& plan) {
     for (int pass = 1;; ++pass) {
         auto built = std::make_unique<CaseSheet>(model);
         buildNodes(*built, model, plan);
-        if (const LinkPlan* refused = connectNodes(built->sheet, plan)) {
+        if (const LinkPlan* refused = connectNodes(built->sheet, plan, built->nodes)) {
             throw std::logic_error("the engine refused to connect \"" + refused->from + "\" to \""
                                    + refused->to + "\"");
         }
-        specifyExchangers(built->sheet, model, plan, hostShells);
+        specifyExchangers(built->nodes, model, plan, hostShells);
         const RunInfo info = calculateNetwork(*built, model, plan);
         if (!model.wholeShells) {
             solved.built = std::move(built);
@@ -244,7 +247,7 @@ SolvedCase solveCase(const CaseModel& model, const NetworkPlan& plan) {
         // with them) keeps the pass before, whose figures are at least a solution.
         std::vector<std::string> failed;
         for (std::size_t e = 0; solved.built && e < model.exchangers.size(); ++e) {
-            CNode* node = nodeNamed(built->sheet, model.exchangers[e].name);
+            CNode* node = built->nodes.units[e];
             if (hostShells[e] != before[e] && node != nullptr && !balanced(node)) {
                 failed.push_back(model.exchangers[e].name);
                 solved.warnings.push_back(
@@ -264,13 +267,13 @@ SolvedCase solveCase(const CaseModel& model, const NetworkPlan& plan) {
         bool again = false;
         for (std::size_t e = 0; e < model.exchangers.size(); ++e) {
             const ExchangerSpec& x = model.exchangers[e];
-            CNode* node = nodeNamed(solved.built->sheet, x.name);
+            CNode* node = solved.built->nodes.units[e];
             if (settled[e] || !rated(model, x) || x.counterCurrent || x.shellsInSeries
                 || node == nullptr || !balanced(node)) {
                 continue;
             }
             const auto needed =
-                shellsNeeded(endTemperatures(solved.built->sheet, plan, e), model.minFt);
+                shellsNeeded(endTemperatures(solved.built->nodes, plan, e), model.minFt);
             // Rated with the shells it needs; the engine's own search for one shell gives the
             // Ft of one shell.
             if (!needed || *needed == hostShells[e] || (*needed == 1.0 && hostShells[e] == 0.0)) {

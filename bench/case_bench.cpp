@@ -1,17 +1,26 @@
 // The case layer at scale: a whole run of a generated network (the networks of
 // scripts/gen-network: groups of eight exchangers between a hot and a cold stream, each given
 // its duty, a cooler and a heater closing the streams) as `henflow run --json` does it in
-// memory — parse the case text, run it, dump the result with an indent of 2 — the host's own
-// steps alone (checking the case and planning the network), and as the floor in the same
+// memory — parse the case text, run it, write the result's JSON text (indent 2) — the host's
+// own steps alone (checking the case and planning the network), and as the floor in the same
 // binary the JSON work of the same run without the engine: parse the case text, parse the
 // result's text, dump that result with an indent of 2. Process start and file output are in
 // neither (scripts/bench-cli times the whole program).
+//
+// WholeRun does what the program does: the result's text written straight from the typed
+// result (writeResultJson), and the run's objects (parsed case, flowsheet, result) not freed,
+// as the program leaves them to the operating system at exit; here they are freed with the
+// timing paused (a pause costs microseconds, a run hundreds of milliseconds). FreedRun is the
+// same run freeing everything, as runCase does for the Python module and the tests: the
+// difference is the teardown. OutputTree and OutputText time the output alone on one result:
+// through the JSON library's tree and dump(2), and written as text (the same bytes).
 //
 // Batches: 200 variants of a network (its first exchanger's duty moved), run one at a time and
 // on 8 threads, each result converted to its JSON form as henflow.run_many's workers do: the
 // engine's own scaling, without the conversions to and from Python objects that run_many makes
 // holding the interpreter lock.
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +30,7 @@
 #include "app/case.h"
 #include "app/case_model.h"
 #include "app/network.h"
+#include "app/result_json.h"
 
 namespace {
 
@@ -62,8 +72,50 @@ json network(int n) {
 void WholeRun(benchmark::State& state) {
     const std::string text = network(static_cast<int>(state.range(0))).dump();
     for (auto _ : state) {
-        const json result(henflow::app::runCase(json::parse(text), "bench.json"));
-        std::string out = result.dump(2);
+        auto doc = std::make_unique<json>(json::parse(text));
+        henflow::app::RunRemainsPtr remains;
+        auto result = std::make_unique<henflow::app::CaseResult>(
+            henflow::app::runCase(*doc, "bench.json", {}, nullptr, remains));
+        std::string out;
+        henflow::app::writeResultJson(*result, out);
+        benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();  // the program leaves these to the operating system
+        doc.reset();
+        remains.reset();
+        result.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void FreedRun(benchmark::State& state) {
+    const std::string text = network(static_cast<int>(state.range(0))).dump();
+    for (auto _ : state) {
+        const henflow::app::CaseResult result =
+            henflow::app::runCase(json::parse(text), "bench.json");
+        std::string out;
+        henflow::app::writeResultJson(result, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void OutputTree(benchmark::State& state) {
+    const henflow::app::CaseResult result =
+        henflow::app::runCase(network(static_cast<int>(state.range(0))), "bench.json");
+    for (auto _ : state) {
+        std::string out = json(result).dump(2);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void OutputText(benchmark::State& state) {
+    const henflow::app::CaseResult result =
+        henflow::app::runCase(network(static_cast<int>(state.range(0))), "bench.json");
+    for (auto _ : state) {
+        std::string out;
+        henflow::app::writeResultJson(result, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -146,6 +198,9 @@ BENCHMARK(Batch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(WholeRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreedRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OutputTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OutputText)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckAndPlan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
