@@ -7,8 +7,10 @@
    with the guards as np.where masks (ft, shells_in_series, lmtd, area), on one thread; the
    NumPy results are checked against henflow's first, so both compute the same thing.
 4. The array form on its own threads (arrays of 2^16 points or more are split over
-   min(cores, 8) threads) and split over Python threads (the kernels run without the
-   interpreter lock), against one thread on the whole array (henflow.array_threads(1)).
+   min(cores, 8) threads, kept in a pool between calls) and split over Python threads (the
+   kernels run without the interpreter lock), against one thread on the whole array
+   (henflow.array_threads(1)); each time includes allocating the output arrays, whose pages
+   the threads touch first.
 5. `henflow.run` on a generated case of 1,000 exchangers against the command-line program on
    the same file (its whole process: start, read, calculate, JSON to a file).
 6. Batches of cases: `henflow.run_many` (one worker per core, and 8) and 8 Python threads
@@ -130,6 +132,11 @@ def area_numpy(duty, u, lmtd, ft):
         ok = (np.isfinite(duty) & np.isfinite(u) & np.isfinite(lmtd) & np.isfinite(ft)
               & (duty >= 0.0) & (u > 0.0) & (lmtd > 0.0) & (ft > 0.0) & np.isfinite(area))
         return np.where(ok, area, np.nan)
+
+
+def shells_both(*columns):
+    """shells_in_series's count and Ft as one array (2, n), so that it splits like the others."""
+    return np.stack(henflow.shells_in_series(*columns))
 
 
 def relative_error(a, b):
@@ -281,6 +288,7 @@ def main():
     threads = min(cores, 8)
     with concurrent.futures.ThreadPoolExecutor(threads) as pool:
         for name, function, inputs in (("ft", henflow.ft, columns),
+                                       ("shells_in_series", shells_both, four),
                                        ("lmtd", henflow.lmtd, (dt1, dt2)),
                                        ("area", henflow.area, (duty, u, mean, ft))):
             henflow.array_threads(1)
@@ -293,7 +301,7 @@ def main():
                   f"| {text(single)} | {single / own:.2f} |")
             henflow.array_threads(1)
             parts = split(function, inputs, threads, pool)
-            assert np.array_equal(np.concatenate(parts), one, equal_nan=True)
+            assert np.array_equal(np.concatenate(parts, axis=-1), one, equal_nan=True)
             many = wall(lambda: split(function, inputs, threads, pool), repeat)
             print(f"| {name} over {n:.0e} points, Python threads | {threads} | {text(many)} | "
                   f"{text(single)} | {single / many:.2f} |")

@@ -178,6 +178,71 @@ void BM_FtBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_FtBlock);
 
+//! The block form of the shell search (ftMin 0.8, at least one shell, not rounded up) over the
+//! same trains as BM_ShellSearch, 256 a call; before timing, every train the block keeps must
+//! agree with the exported search to 1e-12 in both the count and Ft.  `flagged` is the share
+//! left to the scalar search, whose finish is not in this figure.
+void BM_ShellsBlock(benchmark::State& state) {
+    using henflow::kernels::kBlockLanes;
+    const std::vector<Train>& all = trains();
+    constexpr std::size_t kBlocks = kTrainCount / kBlockLanes;
+    constexpr std::size_t kPoints = kBlocks * kBlockLanes;
+    std::array<std::vector<double>, 4> column;
+    for (auto& c : column) {
+        c.resize(kPoints);
+    }
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        column[0][i] = all[i].hotIn;
+        column[1][i] = all[i].hotOut;
+        column[2][i] = all[i].coldIn;
+        column[3][i] = all[i].coldOut;
+    }
+    const std::vector<double> minFt(kBlockLanes, 0.8);
+    const std::vector<double> roundUp(kBlockLanes, 0.0);
+    std::vector<double> shells(kPoints);
+    std::vector<double> ft(kPoints);
+    std::array<std::int64_t, kBlockLanes> needsScalar{};
+    auto block = [&](std::size_t b) {
+        const std::size_t at = b * kBlockLanes;
+        henflow::kernels::shellsBlock({&column[0][at], &column[1][at], &column[2][at],
+                                       &column[3][at], minFt.data(), roundUp.data()},
+                                      kBlockLanes, 0.5743, &shells[at], &ft[at],
+                                      needsScalar.data());
+    };
+    if (!henflow::kernels::blocksVectorised()) {
+        state.SkipWithError("the blocks are not vectorised on this processor or build");
+        return;
+    }
+    std::size_t flagged = 0;
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+        block(b);
+        for (std::size_t k = 0; k < kBlockLanes; ++k) {
+            const std::size_t i = b * kBlockLanes + k;
+            const Train& c = all[i];
+            double exportedFt = 0.0;
+            double exportedShells = 0.0;
+            g_CalculateFFactorAndShells(c.hotOut, c.hotIn, c.coldIn, c.coldOut, 0.8, exportedFt,
+                                        exportedShells, 1, 0);
+            flagged += needsScalar[k] != 0 ? 1 : 0;
+            if (needsScalar[k] == 0
+                && (!(std::fabs(ft[i] - exportedFt) <= 1e-12 * exportedFt)
+                    || !(std::fabs(shells[i] - exportedShells) <= 1e-12 * exportedShells))) {
+                state.SkipWithError("the block and the exported search differ");
+                return;
+            }
+        }
+    }
+    state.counters["flagged"] = static_cast<double>(flagged) / static_cast<double>(kPoints);
+    std::size_t b = 0;
+    for (auto _ : state) {
+        block(b);
+        benchmark::DoNotOptimize(ft[b * kBlockLanes]);
+        b = b + 1 == kBlocks ? 0 : b + 1;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBlockLanes));
+}
+BENCHMARK(BM_ShellsBlock);
+
 class Probe : public HeatExch {
 public:
     using HeatExch::calculateCapitalCost;

@@ -107,6 +107,166 @@ HENFLOW_BLOCK_TARGET void ftLanes(const FtBlockInput& in, std::size_t lanes, dou
     }
 }
 
+//! Where the search rounds N up, an N this close to a whole number (relative) goes to the scalar
+//! path: the vector logarithm's few ulp in N could otherwise round it to the other whole number.
+constexpr double kRoundingMargin = 1e-12;
+//! R beyond this goes to the scalar search.  Up to it, the one-shell limit and every per-shell
+//! effectiveness the search reaches stay far above 1e-8 (P1max ≥ 4.7e-5, and P1 ≥ 1e-7 where
+//! |1 − X| ≥ 1e-3), so that none of the scalar search's small-number edges can occur here.
+constexpr double kLargestVectorRatio = 1e4;
+
+//! The shell search on the main path for lanes [0, lanes).  Its conditions are collected in a
+//! number, `off` (0 on the main path, 1 off it), one select each, instead of a flag chained
+//! through short-circuit tests: GCC turns a chain this long, with the selects in between, into
+//! selects between one-bit flags, which it does not vectorise.  Only the conditions that can
+//! fail on the way are tested; the rest follow from them (noted where they are used), and
+//! each value that a failed condition would make invalid is replaced by a stand-in first.
+//!
+//! Two identities of the closed form save work: the per-shell ratio X = (1 − R·P1)/(1 − P1)
+//! gives (1 − P1)/(1 − R·P1) = 1/X, so that ln((1 − P1)/(1 − R·P1)) = −ln X, a logarithm the
+//! search already has (ln B unrounded, ln A for one shell, ln A/N rounded up); and unrounded,
+//! N ≥ 1 makes X = B, so P1 = P1max with no power formed.
+//!
+//! `Rounding` is false when no lane of the block rounds up: the power of the rounded count is
+//! then not evaluated at all, and every lane's result is the one the rounding variant gives it
+//! (the selects are the same).
+template <bool Rounding>
+__attribute__((always_inline)) inline void shellsLanes(const ShellsBlockInput& in,
+                                                       std::size_t lanes, double leastMinFt,
+                                                       double* shellsOut, double* ftOut,
+                                                       std::int64_t* needsScalar) {
+    const double* const hotInAt = in.hotIn;
+    const double* const hotOutAt = in.hotOut;
+    const double* const coldInAt = in.coldIn;
+    const double* const coldOutAt = in.coldOut;
+    const double* const minFtAt = in.minFt;
+    const double* const roundUpAt = in.roundUp;
+    // Eight lanes at a time, a loop of exactly one vector: no lane falls to a peeled or
+    // remainder iteration with other instructions, whatever the block's length or alignment.
+    for (std::size_t base = 0; base < lanes; base += kNarrowLanes) {
+#pragma omp simd simdlen(8)
+        for (std::size_t k = 0; k < kNarrowLanes; ++k) {
+            const std::size_t i = base + k;
+            const double hotIn = hotInAt[i];
+            const double hotOut = hotOutAt[i];
+            const double coldIn = coldInAt[i];
+            const double coldOut = coldOutAt[i];
+            const double minFt = minFtAt[i];
+            const double roundUp = roundUpAt[i];
+            const double hotDrop = hotIn - hotOut;
+            const double coldRise = coldOut - coldIn;
+            const double span = hotIn - coldIn;
+            // The door, as for the fixed shells (the differences are finite only if the
+            // temperatures are), and the shell rule's range of ftMin (false for NaN).
+            double off = finiteLane(hotDrop) ? 0.0 : 1.0;
+            off = finiteLane(coldRise) ? off : 1.0;
+            off = finiteLane(span) ? off : 1.0;
+            off = finiteLane(roundUp) ? off : 1.0;
+            off = minFt >= leastMinFt ? off : 1.0;
+            off = minFt <= 1.0 ? off : 1.0;
+            off = hotDrop > kIsothermalChange ? off : 1.0;
+            off = coldRise >= 0.0 ? off : 1.0;
+            off = hotOut > coldIn ? off : 1.0;
+            off = coldOut < hotIn ? off : 1.0;
+            // R ≤ 1e4, tested before R is formed so that the quotient cannot overflow.
+            off = coldRise / kLargestVectorRatio <= hotDrop ? off : 1.0;
+            // Stand-ins for flagged lanes: a one-shell train (P = 0.5, R = 0.5) at ftMin 0.8.
+            const double drop = off == 0.0 ? hotDrop : 1.0;
+            const double rise = off == 0.0 ? coldRise : 0.5;
+            const double inlets = off == 0.0 ? span : 2.0;
+            const double f = off == 0.0 ? minFt : 0.8;
+            // 0 < P ≤ 1 (the hot outlet above the cold inlet; P = 1 only by rounding).
+            double r = rise / drop;
+            double p = drop / inlets;
+            off = r >= kNegligibleRatio ? off : 1.0;
+            off = std::fabs(r - 1.0) > kNegligibleFt ? off : 1.0;
+            off = p < 1.0 ? off : 1.0;
+            r = off == 0.0 ? r : 0.5;
+            p = off == 0.0 ? p : 0.5;
+            const double rp = r * p;
+            const double s = std::sqrt(r * r + 1.0);
+            // The design rule's fraction X_P(ftMin), term by term in the scalar order.  It falls
+            // steadily over the rule's range, from just below 1 to 0.4765, so that
+            // 0 < P1max < 2/(R + 1 + S) < 1 and R·P1max < 1: B is positive and finite.
+            const double fraction = f * 22.8951 * f - f * 10.9317 * f * f - f * 16.4594 + 4.97192;
+            const double p1max = fraction * 2.0 / (r + 1.0 + s);
+            // The ratios whose logarithms give N: that of the train (not positive for crossing
+            // temperatures) and that of one shell at P1max.
+            double a = (1.0 - rp) / (1.0 - p);
+            double b = (1.0 - r * p1max) / (1.0 - p1max);
+            off = a > kNegligibleFt ? off : 1.0;
+            off = a <= DBL_MAX ? off : 1.0;
+            off = b > kNegligibleFt ? off : 1.0;
+            off = std::fabs(1.0 - b) >= kLeastShellChange ? off : 1.0;  // so ln B ≠ 0
+            a = off == 0.0 ? a : 2.0;
+            b = off == 0.0 ? b : 4.0;
+            const double logA = std::log(a);
+            const double logB = std::log(b);
+            const double n = logA / logB;
+            double count = n;
+            if constexpr (Rounding) {
+                const double whole = std::ceil(n);
+                const double above = whole - n;
+                const double below = n - (whole - 1.0);
+                const double gap = roundUp != 0.0 ? (above < below ? above : below) : 1.0;
+                off = gap > kRoundingMargin * (n > 1.0 ? n : 1.0) ? off : 1.0;
+                count = roundUp != 0.0 ? whole : n;
+            }
+            // At least one shell: fewer would be a part of a shell.  (An N of 0 or below, which
+            // only rounding can give where A is within an ulp or so of 1, ends here too, and is
+            // flagged below with its X = A that close to 1.)
+            count = count <= 1.0 ? 1.0 : count;
+            // The per-shell ratio X and its logarithm: for an unrounded N above one X = B (and
+            // P1 = P1max), for one shell X = A itself (a power of 1 is exact), for a rounded-up
+            // count the power.  (The choices are made on numbers, not on flags combined with
+            // and/or: GCC does not vectorise a select between flags.)
+            double x = a;
+            double logX = count == 1.0 ? logA : logB;
+            double fromX = count == 1.0 ? 1.0 : 0.0;
+            if constexpr (Rounding) {
+                const double root = std::pow(a, 1.0 / count);
+                const double byRoot = roundUp != 0.0 ? fromX - 1.0 : 0.0;  // −1: by the power
+                x = byRoot < 0.0 ? root : a;
+                logX = byRoot < 0.0 ? logA / count : logX;
+                fromX = roundUp != 0.0 ? 1.0 : fromX;
+            }
+            // X lies on the far side of 1 from R, so R − X is not 0 once |1 − X| ≥ 1e-3 (which
+            // NaN fails).
+            const double change = fromX != 0.0 ? std::fabs(1.0 - x) : 1.0;
+            off = change >= kLeastShellChange ? off : 1.0;
+            x = off == 0.0 ? x : r + 1.0;  // a stand-in apart from R
+            const double fromRoot = (1.0 - x) / (r - x);
+            // 0 < P1 < 1 and 2 − P1(R + 1 − S) > 1; only the one-shell limit remains to test.
+            const double p1 = fromX != 0.0 ? fromRoot : p1max;
+            const double numerator = 2.0 - (r + 1.0 - s) * p1;
+            const double denominator = 2.0 - (r + 1.0 + s) * p1;
+            off = denominator > 0.0 ? off : 1.0;
+            // A difference of numbers near 2 is 0 or at least 4e-16: the quotient is finite and
+            // above 1, its logarithm positive.
+            const double tArg = off == 0.0 ? numerator / denominator : 2.0;
+            // Ft = ln((1 − P1)/(1 − R·P1)) / ((R − 1)·ln(tArg)/S), the first logarithm −ln X.
+            const double factor = -logX * s / ((r - 1.0) * std::log(tArg));
+            off = factor >= kLeastVectorFt ? off : 1.0;
+            shellsOut[i] = off == 0.0 ? count : 0.0;
+            ftOut[i] = off == 0.0 ? factor : 0.0;
+            needsScalar[i] = off == 0.0 ? 0 : 1;
+        }
+    }
+}
+
+//! The two variants, each with its clones per instruction set.
+HENFLOW_BLOCK_TARGET void shellsLanesUnrounded(const ShellsBlockInput& in, std::size_t lanes,
+                                               double leastMinFt, double* shells, double* ft,
+                                               std::int64_t* needsScalar) {
+    shellsLanes<false>(in, lanes, leastMinFt, shells, ft, needsScalar);
+}
+
+HENFLOW_BLOCK_TARGET void shellsLanesRounded(const ShellsBlockInput& in, std::size_t lanes,
+                                             double leastMinFt, double* shells, double* ft,
+                                             std::int64_t* needsScalar) {
+    shellsLanes<true>(in, lanes, leastMinFt, shells, ft, needsScalar);
+}
+
 HENFLOW_BLOCK_TARGET void lmtdLanes(const double* a, const double* b, std::size_t lanes,
                                     double minDifference, double* lmtd, std::int64_t* needsScalar) {
 #pragma omp simd simdlen(8)
@@ -157,6 +317,26 @@ void lmtdBlock(const double* a, const double* b, std::size_t lanes, double minDi
         flagAll(lanes, lmtd, needsScalar);
     } else {
         lmtdLanes(a, b, lanes, minDifference, lmtd, needsScalar);
+    }
+}
+
+void shellsBlock(const ShellsBlockInput& in, std::size_t lanes, double leastMinFt, double* shells,
+                 double* ft, std::int64_t* needsScalar) {
+    if (!blocksVectorised() && HENFLOW_BLOCK_VECTOR) {
+        flagAll(lanes, shells, needsScalar);
+        flagAll(lanes, ft, needsScalar);
+        return;
+    }
+    // A lane that does not round up gets the same result in either variant; the rounding one
+    // only adds the power, for blocks that need it.
+    std::int64_t rounding = 0;
+    for (std::size_t i = 0; i < lanes; ++i) {
+        rounding |= in.roundUp[i] != 0.0 ? 1 : 0;  // no early exit: the scan vectorises
+    }
+    if (rounding != 0) {
+        shellsLanesRounded(in, lanes, leastMinFt, shells, ft, needsScalar);
+    } else {
+        shellsLanesUnrounded(in, lanes, leastMinFt, shells, ft, needsScalar);
     }
 }
 

@@ -1,5 +1,6 @@
 // Kernels over blocks of points, several points per instruction where the build allows it: the
-// correction factor Ft of N 1-2 shells in series and the log-mean temperature difference.
+// correction factor Ft of N 1-2 shells in series, the shell search, and the log-mean
+// temperature difference.
 //
 // The correction factor's block form evaluates the closed form of correction_factor.h on its main path only:
 //     P = (T_h,in − T_h,out)/(T_h,in − T_c,in),  R = (T_c,out − T_c,in)/(T_h,in − T_h,out)
@@ -46,6 +47,35 @@ struct FtBlockInput {
 //! the main path of the closed form.  needsScalar[i] is set to 1 where point i is off that path
 //! (its ft[i] is then 0 and meaningless), to 0 where ft[i] is final.
 void ftBlock(const FtBlockInput& in, std::size_t lanes, double* ft, std::int64_t* needsScalar);
+
+//! Inputs of one block of the shell search, `lanes` points each: the four temperatures, the
+//! minimum correction factor, and the round-up flag (any number other than 0 rounds up).
+struct ShellsBlockInput {
+    const double* hotIn;
+    const double* hotOut;
+    const double* coldIn;
+    const double* coldOut;
+    const double* minFt;
+    const double* roundUp;
+};
+
+//! The shell search of correction_factor.h (searchShellsInSeries with at least one shell) over
+//! `lanes` points (kBlockLanes or kNarrowLanes; a point's result is the same in both) on its
+//! main path:
+//!     P1max = X_P(ftMin)·2/(R + 1 + S),  N = ln((1 − R·P)/(1 − P)) / ln((1 − R·P1max)/(1 − P1max))
+//! then N := ⌈N⌉ where rounding up, N := 1 where N < 1, and Ft of one shell at the per-shell
+//! effectiveness of N shells.  Unrounded, N ≥ 1 gives that effectiveness as P1max itself (the
+//! scalar search reaches it through X = ((1 − R·P)/(1 − P))^(1/N), which is
+//! (1 − R·P1max)/(1 − P1max) to rounding): no power is formed there.  A point is flagged
+//! (needsScalar[i] = 1, shells[i] and ft[i] then 0) where any input is not finite, ftMin lies
+//! outside [leastMinFt, 1], the sides are swapped or cross, the hot side is isothermal, R is
+//! below 1e-5, within 1e-8 of 1 or above 1e4, where (1 − R·P)/(1 − P) is not above 1e-8, where
+//! the per-shell ratio X is within 1e-3 of 1 (its difference from 1 cancels), where rounding up
+//! meets an N within 1e-12 (relative) of a whole number (where the vector logarithm's few ulp
+//! could round it to the other one), at or beyond the one-shell limit, or where Ft is below
+//! 0.5.  Results agree with the scalar search to 1e-12 relative; see docs/performance.md.
+void shellsBlock(const ShellsBlockInput& in, std::size_t lanes, double leastMinFt, double* shells,
+                 double* ft, std::int64_t* needsScalar);
 
 //! True when the blocks run vectorised on this processor (AVX2 or AVX-512, and a build with
 //! libmvec).  The

@@ -11,10 +11,16 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -85,6 +91,9 @@ std::vector<py::ssize_t> broadcastShape(const std::array<py::array_t<double>, N>
 constexpr std::size_t kBlockPoints = 256;
 //! Arrays of at least this many points are split over threads.
 constexpr std::size_t kThreadedPoints = std::size_t{1} << 16;
+//! Points a thread takes at a time from an array split over threads: a whole number of blocks,
+//! about eight chunks to each of eight threads' shares of 10^6 points.
+constexpr std::size_t kChunkPoints = std::size_t{1} << 14;
 //! Most threads one array is split over.
 constexpr unsigned kMostArrayThreads = 8;
 
@@ -109,13 +118,130 @@ inline unsigned arrayThreads(std::size_t total) {
     return static_cast<unsigned>(std::min<std::size_t>(limit, byPoints));
 }
 
+namespace detail {
+
+//! The threads that large arrays are split over, started when first needed and then kept,
+//! parked on a condition variable between calls, instead of seven threads started and joined
+//! for every call.  One call uses the pool at a time; a call that finds it busy (arrays from
+//! several Python threads at once, each already on a core of its own) runs on its calling
+//! thread.  A forked child gets a new, empty pool (the parent's threads do not exist there).
+//! The pool is never destroyed: its threads stay parked until the process ends.
+class ArrayPool {
+public:
+    //! The process's pool.
+    static ArrayPool& instance() {
+        static const bool registered = [] {
+            pthread_atfork(nullptr, nullptr, [] { current() = new ArrayPool; });
+            return true;
+        }();
+        static_cast<void>(registered);
+        return *current();
+    }
+
+    //! Runs part(t) for t in [0, parts): the last part on the calling thread, the others on the
+    //! pool's threads, and returns when all are done.  False, with nothing run, when the pool
+    //! is busy with another call.  An exception from a part is rethrown here, once all parts
+    //! are done.
+    bool run(unsigned parts, const std::function<void(unsigned)>& part) {
+        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            return false;
+        }
+        // Threads that cannot be started leave their parts to the calling thread.
+        while (workers_ + 1 < parts) {
+            try {
+                std::thread(&ArrayPool::serve, this, workers_, generation_).detach();
+            } catch (const std::system_error&) {
+                break;
+            }
+            ++workers_;
+        }
+        const unsigned pooled = std::min(workers_, parts - 1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            part_ = &part;
+            active_ = pooled;
+            pending_ = pooled;
+            failure_ = nullptr;
+            ++generation_;
+        }
+        wake_.notify_all();
+        std::exception_ptr failure;
+        for (unsigned t = pooled; t < parts; ++t) {
+            try {
+                part(t);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+        part_ = nullptr;
+        if (failure == nullptr) {
+            failure = failure_;
+        }
+        lock.unlock();
+        if (failure != nullptr) {
+            std::rethrow_exception(failure);
+        }
+        return true;
+    }
+
+private:
+    static ArrayPool*& current() {
+        static ArrayPool* pool = new ArrayPool;
+        return pool;
+    }
+
+    //! Worker `index`: waits for each call after the one numbered `seen` (the last before it was
+    //! started), takes part `index` if the call has that many.
+    void serve(unsigned index, unsigned long seen) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return generation_ != seen; });
+            seen = generation_;
+            if (index >= active_) {
+                continue;
+            }
+            const std::function<void(unsigned)>* part = part_;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                (*part)(index);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            if (failure != nullptr) {
+                failure_ = failure;
+            }
+            if (--pending_ == 0) {
+                done_.notify_one();
+            }
+        }
+    }
+
+    std::mutex busy_;   //!< held by the call using the pool
+    std::mutex mutex_;  //!< guards the members below
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(unsigned)>* part_ = nullptr;
+    unsigned workers_ = 0;          //!< threads started (only the call holding busy_ changes it)
+    unsigned active_ = 0;           //!< workers with a part in the current call
+    unsigned pending_ = 0;          //!< of those, the ones not done yet
+    unsigned long generation_ = 0;  //!< number of the current call (written under busy_ too)
+    std::exception_ptr failure_;
+};
+
+}  // namespace detail
+
 //! Evaluates f elementwise.  `names` are the argument names for error messages, `args` the
 //! Python arguments.  f is called as f(const std::array<double, N>& x, std::array<double, M>& y)
 //! for scalars; arrays go through block(x, y, n), which computes n ≤ kBlockPoints points from
 //! the contiguous inputs x[i][0..n) into y[j][0..n), and must give every point the result f
 //! gives it to the tolerance the caller documents, whatever the point's place in the block.
-//! Arrays of kThreadedPoints or more are split into contiguous ranges over threads; each point's
-//! result is the same as on one thread.
+//! Arrays of kThreadedPoints or more are split into chunks of kChunkPoints over threads; each
+//! point's result is the same as on one thread.
 template <std::size_t N, std::size_t M, typename F, typename B>
 pybind11::object broadcastBlocks(const char* function, const std::array<const char*, N>& names,
                                  const std::array<pybind11::handle, N>& args, F&& f, B&& block) {
@@ -212,6 +338,8 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
             xs[i] = gathered[i].data();
         }
         std::array<double*, M> ys{};
+        // Where each gathered block that holds one repeated value took it from.
+        std::array<const char*, N> filledFrom{};
         // At the end of a row, on to the next: the outer axes advance like an odometer.
         auto nextRow = [&]() {
             if (static_cast<std::size_t>(k) < inner) {
@@ -242,6 +370,16 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
                     const py::ssize_t step = stride[i][ndim - 1];
                     if (step == static_cast<py::ssize_t>(sizeof(double))) {
                         xs[i] = reinterpret_cast<const double*>(row[i] + k * step);
+                    } else if (step == 0) {
+                        // One value along the row (a number broadcast to the array): the
+                        // block is filled with it once, and again only when the row moves
+                        // to another value.
+                        xs[i] = gathered[i].data();
+                        if (filledFrom[i] != row[i]) {
+                            std::fill(gathered[i].begin(), gathered[i].end(),
+                                      *reinterpret_cast<const double*>(row[i]));
+                            filledFrom[i] = row[i];
+                        }
                     } else {
                         xs[i] = gathered[i].data();
                         for (std::size_t m = 0; m < n; ++m) {
@@ -271,25 +409,33 @@ pybind11::object broadcastBlocks(const char* function, const std::array<const ch
 
     if (total > 0) {
         py::gil_scoped_release unlocked;
+        // Each thread has a contiguous share of the output, which it works through in chunks
+        // from its start; a thread done with its share takes the remaining chunks of the
+        // others', so that a thread that gets less of a core (a loaded machine) holds up no
+        // other.  The shares keep the threads apart in memory: each first touches (and so
+        // has the system zero) pages of its own, where threads taking chunks in one common
+        // order would all wait on the same fresh page.  A point's result does not depend on
+        // its chunk: each is computed on its own.
         const unsigned threads = arrayThreads(total);
-        std::vector<std::thread> workers;
-        std::size_t begin = 0;
-        for (unsigned t = 0; t < threads; ++t) {
-            const std::size_t end =
-                total / threads * (t + 1) + (t + 1 == threads ? total % threads : 0);
-            if (t + 1 == threads) {
-                range(begin, end);  // the calling thread takes the last range
-                break;
+        std::vector<std::atomic<std::size_t>> taken(threads);
+        auto share = [&](unsigned t) { return total / threads * t; };
+        auto part = [&](unsigned self) {
+            for (unsigned k = 0; k < threads; ++k) {
+                const unsigned t = (self + k) % threads;
+                const std::size_t begin = share(t);
+                const std::size_t end = t + 1 == threads ? total : share(t + 1);
+                for (;;) {
+                    const std::size_t at =
+                        begin + taken[t].fetch_add(kChunkPoints, std::memory_order_relaxed);
+                    if (at >= end) {
+                        break;
+                    }
+                    range(at, std::min(end, at + kChunkPoints));
+                }
             }
-            try {
-                workers.emplace_back(range, begin, end);
-            } catch (const std::system_error&) {
-                range(begin, end);  // no thread to be had: this one does the work
-            }
-            begin = end;
-        }
-        for (std::thread& w : workers) {
-            w.join();
+        };
+        if (threads == 1 || !detail::ArrayPool::instance().run(threads, part)) {
+            range(0, total);
         }
     }
 

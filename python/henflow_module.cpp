@@ -179,15 +179,21 @@ py::object shellsCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames
                                   nargs, kwnames);
     // round_up broadcasts like the numbers: a bool is 1 or 0, any other number counts by
     // whether it is zero, and NaN (None in an array) gives no value.
-    return broadcast<6, 2>("shells_in_series", kShellsArgs, a, [](const auto& x, auto& y) {
-        if (std::isnan(x[5])) {
-            y[0] = y[1] = std::numeric_limits<double>::quiet_NaN();
-            return;
-        }
-        const auto r = henflow::python::shellsInSeries(x[0], x[1], x[2], x[3], x[4], x[5] != 0.0);
-        y[0] = r.shells;
-        y[1] = r.ft;
-    });
+    return broadcastBlocks<6, 2>(
+        "shells_in_series", kShellsArgs, a,
+        [](const auto& x, auto& y) {
+            if (std::isnan(x[5])) {
+                y[0] = y[1] = std::numeric_limits<double>::quiet_NaN();
+                return;
+            }
+            const auto r =
+                henflow::python::shellsInSeries(x[0], x[1], x[2], x[3], x[4], x[5] != 0.0);
+            y[0] = r.shells;
+            y[1] = r.ft;
+        },
+        [](const auto& x, const auto& y, std::size_t n) {
+            henflow::python::shellsPoints(x[0], x[1], x[2], x[3], x[4], x[5], y[0], y[1], n);
+        });
 }
 
 py::object areaCall(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -212,8 +218,10 @@ constexpr const char* kArrayThreadsDoc = R"(array_threads($module, /, threads=..
 
 The most threads one array call of the kernel functions is split over.
 
-Arrays of 65536 points or more are cut into contiguous ranges, one per thread
-(at least 32768 points each); every point's result is the same as on one
+Arrays of 65536 points or more are cut into one contiguous share per thread
+(at least 32768 points each), worked through in chunks of 16384 points; a
+thread done with its share takes the others' remaining chunks.  The threads
+are started once and kept.  Every point's result is the same as on one
 thread.  The default is min(cores, 8).
 threads: a positive int to set the limit, None for the default; leave it out
          to only read it.

@@ -115,6 +115,10 @@ std::size_t lanesFor(std::size_t n) {
     return n <= kernels::kNarrowLanes ? kernels::kNarrowLanes : kernels::kBlockLanes;
 }
 
+// A full block writes its results straight into the caller's output (which the module always
+// allocates apart from the inputs), and only the flagged points are then written again; a
+// partial block goes through room of its own.
+
 //! `count` input columns of n points as whole blocks of `lanes`: in place when n fills them,
 //! otherwise copied and filled up with copies of the first point (any lane's result is
 //! independent of the others, so the filling only has to be valid input).
@@ -148,9 +152,10 @@ void ftPoints(const double* hotIn, const double* hotOut, const double* coldIn,
     const std::size_t lanes = lanesFor(n);
     std::array<std::array<double, kernels::kBlockLanes>, 5> room;
     const auto x = padded<5>({hotIn, hotOut, coldIn, coldOut, shells}, n, lanes, room);
-    std::array<double, kernels::kBlockLanes> result;
+    std::array<double, kernels::kBlockLanes> room0;
     std::array<std::int64_t, kernels::kBlockLanes> needsScalar;
-    kernels::ftBlock({x[0], x[1], x[2], x[3], x[4]}, lanes, result.data(), needsScalar.data());
+    double* const result = n == lanes ? ft : room0.data();
+    kernels::ftBlock({x[0], x[1], x[2], x[3], x[4]}, lanes, result, needsScalar.data());
     for (std::size_t m = 0; m < n; ++m) {
         ft[m] = needsScalar[m] == 0
                     ? result[m]
@@ -168,17 +173,22 @@ void lmtdPoints(const double* dt1, const double* dt2, double* mean, std::size_t 
     const std::size_t lanes = lanesFor(n);
     std::array<std::array<double, kernels::kBlockLanes>, 2> room;
     const auto x = padded<2>({dt1, dt2}, n, lanes, room);
-    std::array<double, kernels::kBlockLanes> result;
+    std::array<double, kernels::kBlockLanes> room0;
     std::array<std::int64_t, kernels::kBlockLanes> needsScalar;
-    kernels::lmtdBlock(x[0], x[1], lanes, kernels::kMinTemperatureDifference, result.data(),
+    double* const result = n == lanes ? mean : room0.data();
+    kernels::lmtdBlock(x[0], x[1], lanes, kernels::kMinTemperatureDifference, result,
                        needsScalar.data());
     for (std::size_t m = 0; m < n; ++m) {
         mean[m] = needsScalar[m] == 0 ? result[m] : scalarLmtd(dt1[m], dt2[m]);
     }
 }
 
-ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
-                           bool roundUp) {
+namespace {
+
+//! The exported shell search with at least one shell, which decides every point off the vector
+//! block's main path.
+ShellsAndFt scalarShells(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                         bool roundUp) {
     // The shell rule is defined from the min_ft at which a shell may reach its whole limit
     // (about 0.5743) to 1, as the case reader checks.
     if (!finite(hotIn) || !finite(hotOut) || !finite(coldIn) || !finite(coldOut) || !finite(minFt)
@@ -193,6 +203,65 @@ ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double co
         return {kNaN, kNaN};
     }
     return {shells, factor};
+}
+
+//! The scalar search for a round-up flag as a number: NaN (None in an array) gives no value.
+ShellsAndFt scalarShells(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                         double roundUp) {
+    if (std::isnan(roundUp)) {
+        return {kNaN, kNaN};
+    }
+    return scalarShells(hotIn, hotOut, coldIn, coldOut, minFt, roundUp != 0.0);
+}
+
+}  // namespace
+
+ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
+                           bool roundUp) {
+    if (!kernels::blocksVectorised()) {
+        return scalarShells(hotIn, hotOut, coldIn, coldOut, minFt, roundUp);
+    }
+    const double flag = roundUp ? 1.0 : 0.0;
+    ShellsAndFt result{kNaN, kNaN};
+    shellsPoints(&hotIn, &hotOut, &coldIn, &coldOut, &minFt, &flag, &result.shells, &result.ft, 1);
+    return result;
+}
+
+void shellsPoints(const double* hotIn, const double* hotOut, const double* coldIn,
+                  const double* coldOut, const double* minFt, const double* roundUp, double* shells,
+                  double* ft, std::size_t n) {
+    if (!kernels::blocksVectorised() || n == 0) {
+        for (std::size_t m = 0; m < n; ++m) {
+            const ShellsAndFt r =
+                scalarShells(hotIn[m], hotOut[m], coldIn[m], coldOut[m], minFt[m], roundUp[m]);
+            shells[m] = r.shells;
+            ft[m] = r.ft;
+        }
+        return;
+    }
+    const std::size_t lanes = lanesFor(n);
+    std::array<std::array<double, kernels::kBlockLanes>, 6> room;
+    const auto x = padded<6>({hotIn, hotOut, coldIn, coldOut, minFt, roundUp}, n, lanes, room);
+    std::array<double, kernels::kBlockLanes> room0;
+    std::array<double, kernels::kBlockLanes> room1;
+    std::array<std::int64_t, kernels::kBlockLanes> needsScalar;
+    double* const count = n == lanes ? shells : room0.data();
+    double* const factor = n == lanes ? ft : room1.data();
+    kernels::shellsBlock({x[0], x[1], x[2], x[3], x[4], x[5]}, lanes, app::smallestMinFt(), count,
+                         factor, needsScalar.data());
+    for (std::size_t m = 0; m < n; ++m) {
+        if (needsScalar[m] == 0) {
+            if (count != shells) {
+                shells[m] = count[m];
+                ft[m] = factor[m];
+            }
+        } else {
+            const ShellsAndFt r =
+                scalarShells(hotIn[m], hotOut[m], coldIn[m], coldOut[m], minFt[m], roundUp[m]);
+            shells[m] = r.shells;
+            ft[m] = r.ft;
+        }
+    }
 }
 
 double area(double duty, double u, double lmtd, double ft) {

@@ -25,6 +25,8 @@ double ft(double hotIn, double hotOut, double coldIn, double coldOut, double she
 //! off it (each edge the scalar ft decides) given by the scalar ft itself, and so are the points
 //! where the vector power's few ulp could show by more than 1e-12 (|1 − X| below 1e-3, Ft below
 //! 0.5).  Results agree with the scalar ft to 1e-12 relative, exactly where the scalar ft decides.
+//! The output (ft here, and likewise for lmtdPoints and shellsPoints) must not overlap the
+//! inputs: a full block writes into it before the flagged points are taken from the inputs.
 void ftPoints(const double* hotIn, const double* hotOut, const double* coldIn,
               const double* coldOut, const double* shells, double* ft, std::size_t n);
 
@@ -44,6 +46,16 @@ struct ShellsAndFt {
 //! (the exported search's Ft of 0: crossing temperatures).
 ShellsAndFt shellsInSeries(double hotIn, double hotOut, double coldIn, double coldOut, double minFt,
                            bool roundUp);
+
+//! shellsInSeries over n ≤ 256 points at once, as ftPoints does for ft: the search's main path
+//! vectorised (the shell rule's fraction, the count, rounding up and at least one shell as
+//! selects), every point off it given by the scalar search.  roundUp[i] rounds up unless it is
+//! 0; NaN gives no value.  Results agree with the exported search to 1e-12 relative, exactly
+//! where the scalar search decides; a scalar call goes through the same block, so that it gives
+//! exactly what the same point gives in an array.
+void shellsPoints(const double* hotIn, const double* hotOut, const double* coldIn,
+                  const double* coldOut, const double* minFt, const double* roundUp, double* shells,
+                  double* ft, std::size_t n);
 
 //! Heat-transfer area [m² for kW, kW/(m²·K) and K] for a duty, an overall coefficient, a mean
 //! temperature difference and a correction factor: Q / Ft / (U·ΔT_m), 0 for a duty of at most
