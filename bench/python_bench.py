@@ -13,9 +13,9 @@
    the threads touch first.
 5. `henflow.run` on a generated case of 1,000 exchangers against the command-line program on
    the same file (its whole process: start, read, calculate, JSON to a file).
-6. Batches of cases: `henflow.run_many` and 8 Python threads calling `henflow.run` against the
-   same cases one at a time, for small cases (the four-stream example) and for networks of
-   100 exchangers.
+6. Batches of cases: `henflow.run_many` (one worker per core, and 8) and 8 Python threads
+   calling `henflow.run` against the same cases one at a time, for small cases (the
+   four-stream example) and for networks of 100 exchangers; `--batches-only` runs just these.
 
 Medians of the repetitions; the core count is printed with the figures.  Run with Debian's interpreter against a Release build:
 
@@ -195,6 +195,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--points", type=int, default=1_000_000)
     parser.add_argument("--cases", type=int, default=200, help="cases per batch")
+    parser.add_argument("--batches-only", action="store_true", help="only the batches (6)")
     parser.add_argument("--arrays-only", action="store_true",
                         help="only the scalar calls, the arrays and their threads (1-4)")
     args = parser.parse_args()
@@ -203,6 +204,10 @@ def main():
     cores = len(os.sched_getaffinity(0))
     print(f"henflow module: {henflow.__file__}")
     print(f"cores: {cores} (os.cpu_count() {os.cpu_count()}); load average: {os.getloadavg()[0]:.1f}")
+    if args.batches_only:
+        with tempfile.TemporaryDirectory() as work:
+            batches(args, cores, pathlib.Path(work))
+        return 0
     print()
     print("| Operation | henflow | baseline | ratio |")
     print("|---|---|---|---|")
@@ -326,32 +331,59 @@ def main():
         row(f"run, {args.exchangers} exchangers", in_process, through_cli,
             "`henflow run --json` to a file")
 
-        # 6. Batches.
-        print()
-        print(f"| Batch | cases | one at a time | run_many (workers=None: {cores}) | speed-up "
-              f"| 8 threads of run | speed-up |")
-        print("|---|---|---|---|---|---|---|")
-        medium = pathlib.Path(work) / "network100.json"
-        with open(medium, "w") as out:
-            subprocess.run([str(SOURCE_DIR / "scripts" / "gen-network"), "100"], stdout=out,
-                           check=True)
-        with open(medium) as f:
-            network = json.load(f)
-        with open(SOURCE_DIR / "examples" / "four-stream.json") as f:
-            small = json.load(f)
-        for label, base, count in (("four-stream example", small, args.cases),
-                                   ("networks of 100 exchangers", network, args.cases)):
-            cases = [vary(base, i) for i in range(count)]
-            expected = [henflow.run(c) for c in cases]
-            assert henflow.run_many(cases) == expected
-            with concurrent.futures.ThreadPoolExecutor(8) as pool:
-                assert list(pool.map(henflow.run, cases)) == expected
-                serial = wall(lambda: [henflow.run(c) for c in cases], repeat)
-                batch = wall(lambda: henflow.run_many(cases), repeat)
-                threaded = wall(lambda: list(pool.map(henflow.run, cases)), repeat)
-            print(f"| {label} | {count} | {text(serial)} | {text(batch)} | {serial / batch:.2f} "
-                  f"| {text(threaded)} | {serial / threaded:.2f} |")
+        batches(args, cores, work)
     return 0
+
+
+def batches(args, cores, work):
+    """Section 6: run_many and 8 Python threads of run against the same cases one at a time."""
+    repeat = args.repeat
+    # 6. Batches.
+    print()
+    lock_shares = []
+    print(f"load average: {os.getloadavg()[0]:.1f}")
+    print(f"| Batch | cases | one at a time | run_many (workers=None: {cores}) | speed-up "
+          f"| run_many (workers=8) | speed-up | 8 threads of run | speed-up |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    medium = pathlib.Path(work) / "network100.json"
+    with open(medium, "w") as out:
+        subprocess.run([str(SOURCE_DIR / "scripts" / "gen-network"), "100"], stdout=out,
+                       check=True)
+    with open(medium) as f:
+        network = json.load(f)
+    with open(SOURCE_DIR / "examples" / "four-stream.json") as f:
+        small = json.load(f)
+    for label, base, count in (("four-stream example", small, args.cases),
+                               ("networks of 100 exchangers", network, args.cases)):
+        cases = [vary(base, i) for i in range(count)]
+        expected = [henflow.run(c) for c in cases]
+        assert henflow.run_many(cases) == expected
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            assert list(pool.map(henflow.run, cases)) == expected
+            serial = wall(lambda: [henflow.run(c) for c in cases], repeat)
+            batch = wall(lambda: henflow.run_many(cases), repeat)
+            eight = wall(lambda: henflow.run_many(cases, workers=8), repeat)
+            threaded = wall(lambda: list(pool.map(henflow.run, cases)), repeat)
+        print(f"| {label} | {count} | {text(serial)} | {text(batch)} | {serial / batch:.2f} "
+              f"| {text(eight)} | {serial / eight:.2f} | {text(threaded)} | {serial / threaded:.2f} |")
+        lock_shares.append((label, *held(cases, repeat)))
+    # The part of a case that holds the interpreter lock: the calling thread's CPU time in
+    # run_many with one worker (converting the cases and the results), against the wall time.
+    for label, cpu, elapsed in lock_shares:
+        print(f"calling thread of run_many(workers=1), {label}: {text(cpu)} of CPU in "
+              f"{text(elapsed)} ({100 * cpu / elapsed:.1f} %)")
+    print(f"load average: {os.getloadavg()[0]:.1f}")
+
+
+def held(cases, repeat):
+    """Medians of the calling thread's CPU time and of the wall time of run_many(workers=1)."""
+    cpu, elapsed = [], []
+    for _ in range(repeat):
+        c, t = time.thread_time(), time.perf_counter()
+        henflow.run_many(cases, workers=1)
+        elapsed.append(time.perf_counter() - t)
+        cpu.append(time.thread_time() - c)
+    return statistics.median(cpu), statistics.median(elapsed)
 
 
 def vary(case, i):

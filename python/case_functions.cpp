@@ -86,7 +86,9 @@ std::string pathArgument(py::handle value, const char* function, const char* nam
 CaseArgument caseArgument(py::handle value, const char* function) {
     if (PyDict_Check(value.ptr())) {
         try {
-            return {toJson(value), kDictSource, false};
+            // Written as text with the lock, parsed without it: the tree's many small
+            // allocations are made by the thread that runs the case.
+            return {nlohmann::json(), toJsonText(value), kDictSource, false};
         } catch (const ConversionError& e) {
             throw app::CaseError(std::string(kDictSource) + ": " + e.what());
         }
@@ -98,18 +100,37 @@ CaseArgument caseArgument(py::handle value, const char* function) {
                              "case file, got " +
                              Py_TYPE(value.ptr())->tp_name);
     }
-    return {nlohmann::json(), pathArgument(value, function, "case"), true};
+    return {nlohmann::json(), std::string(), pathArgument(value, function, "case"), true};
 }
 
 const nlohmann::json& caseDocument(CaseArgument& argument) {
     if (argument.isFile) {
         argument.doc = app::readCaseFile(argument.source);
         argument.isFile = false;
+    } else if (!argument.text.empty()) {
+        try {
+            argument.doc = nlohmann::json::parse(argument.text);
+        } catch (const nlohmann::json::exception& e) {
+            // Not expected: the text was written from a dict that converted without error.
+            throw app::CaseError(argument.source + ": " + e.what());
+        }
+        std::string().swap(argument.text);
     }
     return argument.doc;
 }
 
 namespace {
+
+//! The Python form of a run's results; the typed result is then freed without the lock, so that
+//! threads calling run() wait for each other only while Python objects are made.
+py::object toPython(app::CaseResult&& result) {
+    py::object converted = fromResult(result);
+    {
+        py::gil_scoped_release unlocked;
+        const app::CaseResult freed = std::move(result);
+    }
+    return converted;
+}
 
 py::object run(py::handle caseValue, py::handle save, py::handle plot) {
     app::RunOptions options;
@@ -120,36 +141,39 @@ py::object run(py::handle caseValue, py::handle save, py::handle plot) {
         options.plotDir = pathArgument(plot, "run", "plot");
     }
     CaseArgument input = caseArgument(caseValue, "run");
-    nlohmann::json result;
+    app::CaseResult result;
     {
         // The engine touches no Python object: other threads run while it calculates.
         py::gil_scoped_release unlocked;
-        result = nlohmann::json(app::runCase(caseDocument(input), input.source, options));
+        result = app::runCase(caseDocument(input), input.source, options);
+        input.doc = nlohmann::json();
     }
-    return fromJson(result);
+    return toPython(std::move(result));
 }
 
 py::object report(py::handle caseValue, py::handle path) {
     app::RunOptions options;
     options.reportPath = pathArgument(path, "report", "path");
     CaseArgument input = caseArgument(caseValue, "report");
-    nlohmann::json result;
+    app::CaseResult result;
     {
         py::gil_scoped_release unlocked;
-        result = nlohmann::json(app::runCase(caseDocument(input), input.source, options));
+        result = app::runCase(caseDocument(input), input.source, options);
+        input.doc = nlohmann::json();
     }
-    return fromJson(result);
+    return toPython(std::move(result));
 }
 
 py::object show(py::handle stored, py::handle caseValue) {
     const std::string storedPath = pathArgument(stored, "show", "path");
     CaseArgument input = caseArgument(caseValue, "show");
-    nlohmann::json result;
+    app::CaseResult result;
     {
         py::gil_scoped_release unlocked;
-        result = nlohmann::json(app::showStored(storedPath, caseDocument(input), input.source));
+        result = app::showStored(storedPath, caseDocument(input), input.source);
+        input.doc = nlohmann::json();
     }
-    return fromJson(result);
+    return toPython(std::move(result));
 }
 
 }  // namespace

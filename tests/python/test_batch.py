@@ -85,6 +85,14 @@ def test_run_many_raises_the_first_error_in_order():
     kind, message = outcome(henflow.run_many, [good, 3, crossing], 4)
     assert kind is TypeError and "got int" in message
 
+    # An iterable that fails part-way is such an argument too.
+    def failing(cases):
+        yield from cases
+        raise RuntimeError("no more cases")
+
+    assert outcome(henflow.run_many, failing([good, crossing]), 4) == first
+    assert outcome(henflow.run_many, failing([good] * 6), 4) == (RuntimeError, "no more cases")
+
 
 def test_run_many_refuses_bad_arguments():
     good = str(EXAMPLES / "four-stream.json")

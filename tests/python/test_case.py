@@ -1,6 +1,7 @@
 """run(), show() and CaseError against the command-line program on the same inputs."""
 
 import copy
+import gc
 import json
 import math
 import pathlib
@@ -11,7 +12,7 @@ import pytest
 
 import henflow
 
-from conftest import EXAMPLES
+from conftest import EXAMPLES, SOURCE_DIR
 
 CASES = sorted(EXAMPLES.glob("*.json"))
 
@@ -30,13 +31,45 @@ def test_examples_are_there():
     assert {c.stem for c in CASES} >= {"four-stream", "single-rated", "single-sized", "split-mix"}
 
 
-@pytest.mark.parametrize("case", CASES, ids=lambda c: c.stem)
-def test_run_equals_cli_json(cli, case):
+def differences(actual, expected, where="result"):
+    """Where two results differ, beyond ==: the type of every value (1 == 1.0 and True == 1 in
+    Python) and the order of every dict's keys, which the module builds itself from the typed
+    result rather than from the JSON text the command-line program prints."""
+    if type(actual) is not type(expected):
+        return [f"{where}: {type(actual).__name__} against {type(expected).__name__}"]
+    if isinstance(actual, dict):
+        if list(actual) != list(expected):
+            return [f"{where}: keys {list(actual)} against {list(expected)}"]
+        return [d for k in actual for d in differences(actual[k], expected[k], f"{where}.{k}")]
+    if isinstance(actual, list):
+        if len(actual) != len(expected):
+            return [f"{where}: {len(actual)} items against {len(expected)}"]
+        return [d for i, (a, e) in enumerate(zip(actual, expected))
+                for d in differences(a, e, f"{where}[{i}]")]
+    return [] if actual == expected else [f"{where}: {actual!r} against {expected!r}"]
+
+
+@pytest.fixture(scope="module")
+def generated_network(tmp_path_factory):
+    """A generated network of 60 exchangers: process streams through eight exchangers each,
+    closed by heaters and coolers on utilities, every unit costed."""
+    path = tmp_path_factory.mktemp("network") / "network.json"
+    with open(path, "w") as out:
+        subprocess.run([str(SOURCE_DIR / "scripts" / "gen-network"), "60"], stdout=out, check=True)
+    return path
+
+
+@pytest.mark.parametrize("case", CASES + ["generated"], ids=lambda c: getattr(c, "stem", c))
+def test_run_equals_cli_json(cli, case, generated_network):
+    if case == "generated":
+        case = generated_network
     expected = cli_json(cli, "run", case, "--json")
-    assert henflow.run(str(case)) == expected
-    assert henflow.run(case) == expected  # a pathlib.Path
+    assert differences(henflow.run(str(case)), expected) == []
+    assert differences(henflow.run(case), expected) == []  # a pathlib.Path
     with open(case) as f:
-        assert henflow.run(json.load(f)) == expected
+        as_dict = json.load(f)
+    assert differences(henflow.run(as_dict), expected) == []
+    assert differences(henflow.run_many([as_dict, case], workers=2), [expected] * 2) == []
 
 
 def test_run_result_has_none_for_unknown_values(cli):
@@ -45,6 +78,19 @@ def test_run_result_has_none_for_unknown_values(cli):
     values += list(result["totals"].values())
     assert all(v is None or isinstance(v, (int, float, str, list)) for v in values)
     assert not any(isinstance(v, float) and not math.isfinite(v) for v in values)
+
+
+def test_run_leaves_the_garbage_collector_as_it_found_it():
+    # The collector is held off while a result is built, and only turned on again if it was on.
+    was = gc.isenabled()
+    try:
+        for enabled in (False, True, False):
+            (gc.enable if enabled else gc.disable)()
+            henflow.run(EXAMPLES / "four-stream.json")
+            henflow.run_many([EXAMPLES / "four-stream.json"] * 3, workers=2)
+            assert gc.isenabled() == enabled
+    finally:
+        (gc.enable if was else gc.disable)()
 
 
 def test_run_accepts_numpy_values():
@@ -151,8 +197,11 @@ def test_missing_case_file(cli, tmp_path):
         ({1: 2}, "case: streams[0].cp: a key that is not text (int)"),
         (object(), "case: streams[0].cp: a value of type object has no JSON form"),
         ({"a", "b"}, "case: streams[0].cp: a value of type set has no JSON form"),
+        ([1.0, ({"x": [math.inf]},)], "case: streams[0].cp[1][0].x[0]: not a finite number"),
+        ({"\ud800": 1}, "case: streams[0].cp: text that is not valid Unicode"),
+        ({"a": "\ud800"}, "case: streams[0].cp.a: text that is not valid Unicode"),
     ],
-    ids=["nan", "inf", "int-key", "object", "set"],
+    ids=["nan", "inf", "int-key", "object", "set", "nested", "bad-key", "bad-text"],
 )
 def test_python_values_without_json_form(value, message):
     case = small_case()
@@ -160,6 +209,54 @@ def test_python_values_without_json_form(value, message):
     with pytest.raises(henflow.CaseError) as raised:
         henflow.run(case)
     assert str(raised.value) == message
+
+
+class Shrinking:
+    """An array-like value whose tolist() takes an entry out of the dict that holds it."""
+
+    dtype = "float64"
+
+    def __init__(self, holder):
+        self.holder = holder
+
+    def tolist(self):
+        self.holder.pop("cp", None)
+        return 1.0
+
+
+def test_dict_reads_as_its_json_file_does(cli, tmp_path):
+    # A dict is handed to the engine as JSON text: names that need escaping or are not ASCII,
+    # floats that need all 17 digits or have no fraction, integers beyond 64 bits and tuples
+    # must read back as json.dump writes them for the command-line program.
+    names = {"H1": 'hot "1"\\', "C1": "kalt\tstrom\u00e9\U0001f525", "CW": "cw\x01\x1f/"}
+    case = small_case()
+    for stream in case["streams"]:
+        stream["name"] = names[stream["name"]]
+    for exchanger in case["exchangers"]:
+        exchanger["hot"], exchanger["cold"] = names[exchanger["hot"]], names[exchanger["cold"]]
+    case["exchangers"][0]["name"] = "E\u00fc\n1"
+    case["streams"][0]["cp"] = 0.1 + 0.2 + 1.7  # 2.0000000000000004
+    case["streams"][1]["cp"] = 1.5 + 2.0**-51
+    case["streams"][2]["supply"] = 20.0
+    case["design"] = {"dtmin": 10, "min_ft": 0.75}
+    case["exchangers"][1]["dtmin"] = 2**70 / 2**70  # a float equal to an int
+    path = tmp_path / "case.json"
+    path.write_text(json.dumps(case))
+    expected = cli_json(cli, "run", path, "--json")
+    assert [x["name"] for x in expected["exchangers"]][0] == "E\u00fc\n1"
+    assert differences(henflow.run(case), expected) == []
+    with_tuples = copy.deepcopy(case)
+    with_tuples["streams"] = tuple(with_tuples["streams"])
+    assert differences(henflow.run(with_tuples), expected) == []
+
+
+def test_dict_changed_while_it_is_read_is_refused():
+    case = small_case()
+    stream = case["streams"][0]
+    stream["htc"] = Shrinking(stream)
+    stream["cp"] = 1.0
+    with pytest.raises(henflow.CaseError, match=r"^case: streams\[0\]: a dict that changed"):
+        henflow.run(case)
 
 
 def test_self_containing_case_is_refused():
@@ -220,7 +317,7 @@ def test_run_returns_its_warnings_as_the_cli_gives_them(cli, tmp_path):
     done = cli_run(cli, "run", path, "--json")
     assert done.returncode == 3
     result = henflow.run(case, save=tmp_path / "out.hfs")
-    assert result == json.loads(done.stdout)
+    assert differences(result, json.loads(done.stdout)) == []
     assert [w["unit"] for w in result["warnings"]] == ["E1"]
     assert "below dtmin 50" in result["warnings"][0]["message"]
     assert result["exchangers"][0]["area"] is None
