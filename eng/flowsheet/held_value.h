@@ -4,12 +4,15 @@
 // item directly, without the node hearing of it. A raw pointer kept by the node would then
 // point at freed memory. A HeldValue therefore remembers where in the item it found its value
 // and trusts itself only while the item still holds that very value at that position under the
-// same name: checking that costs one read of the item's index and one compare of a short name,
-// where a lookup hashes and compares the name. Whenever the check fails the name is looked up
+// same name. While the item's count of changes to its variables is the one seen when the value
+// was last found, nothing was added, replaced or deleted since and the value is answered after
+// one read; otherwise checking costs one read of the item's index and one compare of a short
+// name, where a lookup hashes and compares the name. Whenever the check fails the name is looked up
 // again (the item's replacement, or null when the item has none), so the handle never hands out
 // a value the item no longer holds, and never reads one before the item has vouched for it.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/object_model/cp_item.h"
@@ -26,6 +29,7 @@ public:
         position_ =
             value != nullptr ? positionOf(item, value, value_ != nullptr ? position_ : -1) : -1;
         value_ = value;
+        generation_ = item != nullptr ? item->VariablesGeneration() : 0;
         gone_ = false;
         return value;
     }
@@ -37,6 +41,10 @@ public:
         if (gone_ || item == nullptr) {
             return nullptr;
         }
+        if (value_ != nullptr && name != nullptr && position_ >= 0
+            && item->VariablesGeneration() == generation_) {
+            return value_;  // the item's variables have not changed since it was found
+        }
         if (value_ != nullptr && name != nullptr) {
             // Deleting a variable moves those behind it one place forward: the value is looked
             // for at its place and a few before it. Found there, the item still holds it.
@@ -46,6 +54,7 @@ public:
                 if (item->GetValByIndex(i) == value_) {
                     position_ = i;
                     if (std::strcmp(value_->_get_szName(), name) == 0) {
+                        generation_ = item->VariablesGeneration();
                         return value_;
                     }
                     break;  // the item holds it under another name now
@@ -100,6 +109,7 @@ private:
     static constexpr int kNear = 8;
 
     CPValue* value_ = nullptr;
+    std::uint64_t generation_ = 0;  // the item's count of changes when value_ was last found
     int position_ = -1;
     bool gone_ = false;
 };

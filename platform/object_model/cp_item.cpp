@@ -28,8 +28,21 @@ CPItem::~CPItem() {
 }
 
 bool CPItem::putVariable(CPValue* value, const char* name, std::size_t length, std::uint32_t hash) {
+    ++generation_;
     // Name the value first: `name` may be the text of the variable about to be replaced.
     if (value->_get_szName() != name) {
+        // A value this item already holds under another name moves to the new one: held
+        // twice, it would be freed twice.
+        const char* oldName = value->_get_szName();
+        if (oldName[0] != '\0') {
+            const std::size_t heldAt = vars_.find(oldName);
+            if (heldAt != decltype(vars_)::npos && vars_.at(heldAt) == value) {
+                if (valueCursor_ > heldAt) {
+                    --valueCursor_;
+                }
+                vars_.removeAt(heldAt);
+            }
+        }
         value->assignName(name, length, hash);
     }
     const std::size_t position = vars_.find(value->_get_szName(), length, hash);
@@ -72,15 +85,9 @@ int CPItem::DeleteVariable(const char* name) {
     if (valueCursor_ > position) {
         --valueCursor_;  // keep the walk on the value that followed
     }
+    ++generation_;
     delete vars_.removeAt(position);
     return 1;
-}
-
-CPValue* CPItem::GetValByIndex(int index) const {
-    if (index < 0) {
-        return nullptr;
-    }
-    return vars_.at(static_cast<std::size_t>(index));
 }
 
 CPValue* CPItem::GetFirstValue() {

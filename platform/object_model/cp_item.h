@@ -49,7 +49,13 @@ public:
     //! 1 when a variable of that name was found and freed, else 0.
     int DeleteVariable(const char* name);
     int ValCount() const { return static_cast<int>(vars_.size()); }
-    CPValue* GetValByIndex(int index) const;
+    CPValue* GetValByIndex(int index) const {
+        return index >= 0 ? vars_.at(static_cast<std::size_t>(index)) : nullptr;
+    }
+    //! Raised whenever a variable is added, replaced or deleted. While it is unchanged every
+    //! value the item held before is still held at the same place under the same name, which
+    //! lets an owner keep handles to its values and check them with one read.
+    std::uint64_t VariablesGeneration() const { return generation_; }
     //! The item's own walk over its variables (one cursor).
     CPValue* GetFirstValue();
     CPValue* GetNextValue();
@@ -97,4 +103,5 @@ private:
     const std::vector<CPItem*>* relationWalk_ = nullptr;
     std::size_t relationCursor_ = 0;
     void* ownerNode_ = nullptr;
+    std::uint64_t generation_ = 0;  // 64 bits: never wraps back to a value a handle saw
 };

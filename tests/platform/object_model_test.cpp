@@ -191,6 +191,27 @@ TEST(CPItemTest, VariablesKeepInsertionOrderAndWalk) {
     EXPECT_EQ(item.DeleteVariable("B"), 0);
 }
 
+TEST(CPItemTest, ValueAddedAgainUnderAnotherNameIsHeldOnceAndCounted) {
+    // Held under both names, the value would be freed twice when the item goes.
+    CPItem item("N", "Class");
+    auto* value = new CPValue;
+    item.AddVariable("Old", value);
+    item.AddVariable("Other", new CPValue);
+    const auto before = item.VariablesGeneration();
+    EXPECT_EQ(item.AddVariable("New", value), 1);
+    EXPECT_NE(item.VariablesGeneration(), before);
+    ASSERT_EQ(item.ValCount(), 2);
+    EXPECT_EQ(item.GetVariable("New"), value);
+    EXPECT_EQ(item.GetVariable("Old"), nullptr);
+    EXPECT_STREQ(item.GetValByIndex(0)->_get_szName(), "Other");
+    // Reads change nothing; a deletion does.
+    const auto afterAdd = item.VariablesGeneration();
+    item.GetVariable("New");
+    EXPECT_EQ(item.VariablesGeneration(), afterAdd);
+    item.DeleteVariable("Other");
+    EXPECT_NE(item.VariablesGeneration(), afterAdd);
+}
+
 TEST(CPItemTest, RelationsAreSymmetricAndShareOneCursor) {
     CPItem a("A", "X"), b("B", "X"), c("C", "X");
     EXPECT_EQ(a.AddRelatedNode(&b, kRelationDownstream, 1, nullptr, nullptr), 1);
