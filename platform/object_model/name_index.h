@@ -61,7 +61,7 @@ public:
             if ((slot & kTagMask) == tag) {
                 const std::size_t position = (slot & kNumberMask) - 1;
                 const char* own = NameOf{}(order_[position]);
-                if (std::memcmp(own, name, length) == 0 && own[length] == '\0') {
+                if (std::strncmp(own, name, length) == 0 && own[length] == '\0') {
                     return position;
                 }
             }

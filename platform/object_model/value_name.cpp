@@ -34,7 +34,8 @@ struct NameTable {
 
     static bool matches(const char* text, const char* name, std::size_t length,
                         std::uint32_t hash) {
-        return hashOf(text) == hash && std::memcmp(text, name, length) == 0 && text[length] == '\0';
+        return hashOf(text) == hash && std::strncmp(text, name, length) == 0
+               && text[length] == '\0';
     }
 
     //! The published copy, or null; `free` receives the first empty slot of the run.

@@ -96,6 +96,27 @@ TEST(NameIndexTest, ItemReplacesDuplicateNamesInPlace) {
     EXPECT_STREQ(copy._get_szName(), longName.c_str());
 }
 
+// A slot's tag is a few bits of the hash, so a look-up meets names of other lengths whose tag
+// matches; comparing one must stop at that name's end (run under the address sanitizer, the
+// comparison of a long name with a short one read past the short one's block). The held names
+// are longer than the shared table takes, so that each has a block of its own.
+TEST(NameIndexTest, NamesLongerThanAHeldOneWithTheSameTagAreNotFound) {
+    CPItem item("N", "Class");
+    std::vector<std::string> held;
+    for (int i = 0; i < 200; ++i) {
+        held.push_back(std::string(64, 'V') + std::to_string(i));
+        item.AddVariable(held.back().c_str(), new CPValue);
+    }
+    for (int i = 0; i < 4000; ++i) {
+        const std::string longer =
+            held[static_cast<std::size_t>(i % 200)] + std::string(60, 'f') + std::to_string(i);
+        EXPECT_EQ(item.GetVariable(longer.c_str()), nullptr) << longer;
+    }
+    for (const std::string& name : held) {
+        EXPECT_STREQ(item.GetVariable(name.c_str())->_get_szName(), name.c_str());
+    }
+}
+
 // Threads naming values at once share one copy of each name.
 TEST(ValueNameTest, ThreadsShareOneCopyOfEachName) {
     constexpr int kThreads = 8;
