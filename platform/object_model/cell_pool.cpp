@@ -51,6 +51,9 @@ public:
     static_assert(Bytes % alignof(double) == 0 && Bytes >= sizeof(Cell), "cells keep alignment");
     static constexpr std::size_t kCellsPerBlock = kBlockBytes / Bytes;
 
+    //! Makes the shared list (and registers its fork handlers) now, if not made yet.
+    static void prepare() { shared(); }
+
     static void* allocate() {
         ThreadCells& own = cells_;
         if (own.free == nullptr) {
@@ -216,6 +219,17 @@ constexpr std::size_t kEntryBytes = sizeof(OrderedIndex<void*>::Entry);
 constexpr std::size_t kItemBytes = sizeof(CPItem);
 static_assert(kValueBytes != kEntryBytes && kValueBytes != kItemBytes && kEntryBytes != kItemBytes,
               "one pool per size");
+
+// The shared lists are made while the library loads, before a host's threads can race to make
+// them: a fork while another thread was still making one would leave the child waiting for ever
+// on the guard of that first use, before its fork handlers exist.
+struct PoolsMadeAtLoad {
+    PoolsMadeAtLoad() {
+        Pool<kValueBytes>::prepare();
+        Pool<kEntryBytes>::prepare();
+        Pool<kItemBytes>::prepare();
+    }
+} const kPoolsMadeAtLoad;
 
 }  // namespace
 

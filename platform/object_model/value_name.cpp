@@ -78,6 +78,11 @@ NameTable& table() {
     return *instance;
 }
 
+// Made while the library loads, before a host's threads can race to make it: a fork while
+// another thread was still making it would leave the child waiting for ever on the guard of
+// that first use, before the fork handlers above exist.
+[[maybe_unused]] const NameTable& kTableMadeAtLoad = table();
+
 }  // namespace
 
 const char* internName(const char* name, std::size_t length, std::uint32_t hash) {
