@@ -5,13 +5,12 @@
 
 #if HENFLOW_HAVE_CBC
 
-#include <map>
-#include <utility>
 #include <vector>
 
 #include <CbcModel.hpp>
-#include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
+
+#include "app/coin_matrix.h"
 
 namespace henflow::app {
 
@@ -25,20 +24,7 @@ public:
         MilpSolution solution;
         const LinearModel& lp = model.lp;
         const int n = lp.columns();
-        std::map<std::pair<int, int>, double> summed;
-        for (const LinearModel::Entry& e : lp.entries()) {
-            summed[{e.column, e.row}] += e.value;
-        }
-        std::vector<int> rows, columns;
-        std::vector<double> values;
-        for (const auto& [at, value] : summed) {
-            columns.push_back(at.first);
-            rows.push_back(at.second);
-            values.push_back(value);
-        }
-        CoinPackedMatrix matrix(true, rows.data(), columns.data(), values.data(),
-                                static_cast<CoinBigIndex>(values.size()));
-        matrix.setDimensions(lp.rows(), n);
+        const CoinPackedMatrix matrix = packedMatrix(lp);
         OsiClpSolverInterface osi;
         osi.messageHandler()->setLogLevel(0);
         osi.loadProblem(matrix, lp.columnLower().data(), lp.columnUpper().data(), lp.cost().data(),

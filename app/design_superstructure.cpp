@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "app/design.h"
 #include "app/design_milp.h"
@@ -359,66 +360,68 @@ MixedIntegerModel buildModel(const DesignProblem& p, const Superstructure& ss, c
     const auto sz = [](int x) { return static_cast<std::size_t>(x); };
     MixedIntegerModel m;
     LinearModel& lp = m.lp;
-    at.q0 = lp.columns();
+    // Each match: a duty column priced by its cost tangent's slope, and an on/off column carrying
+    // the tangent's fixed part (held at 0 for a forbidden pair).
+    std::vector<std::pair<double, double>> matchTangent(est.match.size());
     for (int i = 0; i < nh; ++i) {
         for (int j = 0; j < nc; ++j) {
             const double u = DesignProblem::overallU(p.hot[sz(i)].htc, p.cold[sz(j)].htc);
             for (int k = 0; k < s; ++k) {
                 const int mm = ss.index(i, j, k);
-                const auto [fixed, slope] = tangent(p, u, est.match[sz(mm)], est.matchArea[sz(mm)]);
-                (void)fixed;
-                lp.addColumn(slope, 0.0, kLpInfinity);
+                matchTangent[sz(mm)] = tangent(p, u, est.match[sz(mm)], est.matchArea[sz(mm)]);
+            }
+        }
+    }
+    at.q0 = lp.columns();
+    for (int i = 0; i < nh; ++i) {
+        for (int j = 0; j < nc; ++j) {
+            for (int k = 0; k < s; ++k) {
+                lp.addColumn(matchTangent[sz(ss.index(i, j, k))].second, 0.0, kLpInfinity);
             }
         }
     }
     at.z0 = lp.columns();
     for (int i = 0; i < nh; ++i) {
         for (int j = 0; j < nc; ++j) {
-            const double u = DesignProblem::overallU(p.hot[sz(i)].htc, p.cold[sz(j)].htc);
             for (int k = 0; k < s; ++k) {
-                const int mm = ss.index(i, j, k);
-                const auto [fixed, slope] = tangent(p, u, est.match[sz(mm)], est.matchArea[sz(mm)]);
-                (void)slope;
-                const int col = lp.addColumn(fixed, 0.0, p.forbidden[sz(i)][sz(j)] ? 0.0 : 1.0);
+                const int col = lp.addColumn(matchTangent[sz(ss.index(i, j, k))].first, 0.0,
+                                             p.forbidden[sz(i)][sz(j)] ? 0.0 : 1.0);
                 m.integer.push_back(col);
             }
         }
     }
-    at.cu0 = lp.columns();
+    // Each cooler and heater: a duty column priced by its cost tangent's slope and the utility,
+    // and an on/off column carrying the tangent's fixed part.
+    std::vector<std::pair<double, double>> coolerTangent(sz(nh)), heaterTangent(sz(nc));
     for (int i = 0; i < nh; ++i) {
         const DesignStream& h = p.hot[sz(i)];
-        const DesignUtility& ut = p.utilities[sz(h.utility)];
-        const auto [fixed, slope] = tangent(p, DesignProblem::overallU(h.htc, ut.htc),
-                                            est.cooler[sz(i)], est.coolerArea[sz(i)]);
-        (void)fixed;
-        lp.addColumn(slope + ut.price, 0.0, kLpInfinity);
+        coolerTangent[sz(i)] =
+            tangent(p, DesignProblem::overallU(h.htc, p.utilities[sz(h.utility)].htc),
+                    est.cooler[sz(i)], est.coolerArea[sz(i)]);
+    }
+    for (int j = 0; j < nc; ++j) {
+        const DesignStream& c = p.cold[sz(j)];
+        heaterTangent[sz(j)] =
+            tangent(p, DesignProblem::overallU(p.utilities[sz(c.utility)].htc, c.htc),
+                    est.heater[sz(j)], est.heaterArea[sz(j)]);
+    }
+    at.cu0 = lp.columns();
+    for (int i = 0; i < nh; ++i) {
+        const double price = p.utilities[sz(p.hot[sz(i)].utility)].price;
+        lp.addColumn(coolerTangent[sz(i)].second + price, 0.0, kLpInfinity);
     }
     at.zcu0 = lp.columns();
     for (int i = 0; i < nh; ++i) {
-        const DesignStream& h = p.hot[sz(i)];
-        const DesignUtility& ut = p.utilities[sz(h.utility)];
-        const auto [fixed, slope] = tangent(p, DesignProblem::overallU(h.htc, ut.htc),
-                                            est.cooler[sz(i)], est.coolerArea[sz(i)]);
-        (void)slope;
-        m.integer.push_back(lp.addColumn(fixed, 0.0, 1.0));
+        m.integer.push_back(lp.addColumn(coolerTangent[sz(i)].first, 0.0, 1.0));
     }
     at.hu0 = lp.columns();
     for (int j = 0; j < nc; ++j) {
-        const DesignStream& c = p.cold[sz(j)];
-        const DesignUtility& ut = p.utilities[sz(c.utility)];
-        const auto [fixed, slope] = tangent(p, DesignProblem::overallU(ut.htc, c.htc),
-                                            est.heater[sz(j)], est.heaterArea[sz(j)]);
-        (void)fixed;
-        lp.addColumn(slope + ut.price, 0.0, kLpInfinity);
+        const double price = p.utilities[sz(p.cold[sz(j)].utility)].price;
+        lp.addColumn(heaterTangent[sz(j)].second + price, 0.0, kLpInfinity);
     }
     at.zhu0 = lp.columns();
     for (int j = 0; j < nc; ++j) {
-        const DesignStream& c = p.cold[sz(j)];
-        const DesignUtility& ut = p.utilities[sz(c.utility)];
-        const auto [fixed, slope] = tangent(p, DesignProblem::overallU(ut.htc, c.htc),
-                                            est.heater[sz(j)], est.heaterArea[sz(j)]);
-        (void)slope;
-        m.integer.push_back(lp.addColumn(fixed, 0.0, 1.0));
+        m.integer.push_back(lp.addColumn(heaterTangent[sz(j)].first, 0.0, 1.0));
     }
     // Stage temperatures, location 0 the hot end; the supply ends fixed by their bounds.
     at.th0 = lp.columns();

@@ -5,12 +5,11 @@
 
 #if HENFLOW_HAVE_CLP
 
-#include <map>
-#include <utility>
 #include <vector>
 
 #include <ClpSimplex.hpp>
-#include <CoinPackedMatrix.hpp>
+
+#include "app/coin_matrix.h"
 
 namespace henflow::app {
 
@@ -23,21 +22,7 @@ public:
     LpSolution minimise(const LinearModel& model) const override {
         LpSolution solution;
         const int n = model.columns();
-        // A coefficient set twice is the sum of both, as setCoefficient promises.
-        std::map<std::pair<int, int>, double> summed;
-        for (const LinearModel::Entry& e : model.entries()) {
-            summed[{e.column, e.row}] += e.value;
-        }
-        std::vector<int> rows, columns;
-        std::vector<double> values;
-        for (const auto& [at, value] : summed) {
-            columns.push_back(at.first);
-            rows.push_back(at.second);
-            values.push_back(value);
-        }
-        CoinPackedMatrix matrix(true, rows.data(), columns.data(), values.data(),
-                                static_cast<CoinBigIndex>(values.size()));
-        matrix.setDimensions(model.rows(), n);
+        const CoinPackedMatrix matrix = packedMatrix(model);
         ClpSimplex simplex;
         simplex.setLogLevel(0);
         simplex.loadProblem(matrix, model.columnLower().data(), model.columnUpper().data(),
